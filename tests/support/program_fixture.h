@@ -41,6 +41,10 @@ protected:
             if (s.find(utf8) != std::string::npos) return true;
         return false;
     }
+    // count cells of a row from a column (1-based), as UTF-8.
+    static std::string cells(int column, int r, int count) {
+        return cp437ToUtf8(screenRowBytes(r - 1).substr(column - 1, count));
+    }
     static uint8_t attrAt(int column, int r) { return screen.cells[(r - 1) * SCREEN_COLUMNS + column - 1].attr; }
 
     std::string directory;

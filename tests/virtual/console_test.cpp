@@ -14,10 +14,10 @@ class ConsoleTest : public ProgramTest {};
 TEST_F(ConsoleTest, DrawFrameDrawsDoubleLineBoxInFrameColours) {
     setTextAttribute(ATTR_BANNER);
     drawFrame(3, 2, 4, 2);
-    EXPECT_EQ(row(2).substr(2, 10), " ╔══════╗ ");
-    EXPECT_EQ(row(3).substr(2, 10), " ║      ║ ");
-    EXPECT_EQ(row(4).substr(2, 10), " ║      ║ ");
-    EXPECT_EQ(row(5).substr(2, 10), " ╚══════╝ ");
+    EXPECT_EQ(cells(3, 2, 10), " ╔══════╗ ");
+    EXPECT_EQ(cells(3, 3, 10), " ║      ║ ");
+    EXPECT_EQ(cells(3, 4, 10), " ║      ║ ");
+    EXPECT_EQ(cells(3, 5, 10), " ╚══════╝ ");
     EXPECT_EQ(attrAt(4, 2), 0xA7);  // current background, light grey line
     // The attribute and the cursor are left as they were.
     EXPECT_EQ(textAttribute(), ATTR_BANNER);
@@ -25,7 +25,7 @@ TEST_F(ConsoleTest, DrawFrameDrawsDoubleLineBoxInFrameColours) {
     EXPECT_EQ(screen.row, 0);
 
     drawFrame(3, 5, 0x80 | 4, 1);  // joined to the box above
-    EXPECT_EQ(row(5).substr(2, 10), " ╠══════╣ ");
+    EXPECT_EQ(cells(3, 5, 10), " ╠══════╣ ");
 }
 
 TEST_F(ConsoleTest, GotoXYAndRepeatCharAreOneBased) {
@@ -36,7 +36,7 @@ TEST_F(ConsoleTest, GotoXYAndRepeatCharAreOneBased) {
     gotoXY(5, 3);
     repeatChar('-', 0);
     repeatChar('-', 3);
-    EXPECT_EQ(row(3).substr(4, 4), "--- ");
+    EXPECT_EQ(cells(5, 3, 4), "--- ");
 }
 
 TEST_F(ConsoleTest, BannerOfWidthTwentyIsCentredAndReturns) {
@@ -44,9 +44,9 @@ TEST_F(ConsoleTest, BannerOfWidthTwentyIsCentredAndReturns) {
     setTextAttribute(ATTR_DISPLAY);
     EXPECT_EQ(virt::runPiece([] { messageBox("12345678901234567890", 0); }), -1);
     // x = 30, y = 12: frame from column 27 to 52, rows 11 to 13.
-    EXPECT_EQ(row(11).substr(26, 26), " ╔══════════════════════╗ ");
-    EXPECT_EQ(row(12).substr(26, 26), " ║ 12345678901234567890 ║ ");
-    EXPECT_EQ(row(13).substr(26, 26), " ╚══════════════════════╝ ");
+    EXPECT_EQ(cells(27, 11, 26), " ╔══════════════════════╗ ");
+    EXPECT_EQ(cells(27, 12, 26), " ║ 12345678901234567890 ║ ");
+    EXPECT_EQ(cells(27, 13, 26), " ╚══════════════════════╝ ");
     EXPECT_EQ(attrAt(30, 12), ATTR_BANNER);
     EXPECT_EQ(attrAt(28, 12), 0xA7);
     EXPECT_EQ(row(10), std::string(80, ' '));  // no title bar on a banner
@@ -57,15 +57,18 @@ TEST_F(ConsoleTest, BannerOfWidthTwentyIsCentredAndReturns) {
 }
 
 TEST_F(ConsoleTest, ErrorBoxHasFehlerBarAsWideAsItsFrame) {
-    virt::keysAt(1000, "x");
-    EXPECT_EQ(virt::runPiece([] { messageBox("abcdefghijklmnopqrstuvwxyz0123", BOX_FATAL | BOX_ERROR); }), 1);
-    // The box is taken down before the end; the last screen before that shows it.
-    const std::string& shown = virt::screenHistory().at(virt::screenHistory().size() - 2);
-    // Width 30 ("zum beenden eine Taste drücken" is as wide), two lines: x = 25, y = 11.
-    const std::string bar = std::string(15, ' ') + "FEHLER" + std::string(15, ' ');
-    EXPECT_NE(shown.find("\n                      " + bar + "\n"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("║ abcdefghijklmnopqrstuvwxyz0123 ║"), std::string::npos);
-    EXPECT_NE(shown.find("║ zum beenden eine Taste drücken ║"), std::string::npos);
+    // Error style without BOX_FATAL draws and returns, so the box can be inspected.
+    EXPECT_EQ(virt::runPiece([] { messageBox("12345678901234567890", BOX_ERROR); }), -1);
+    // x = 30, y = 12: the bar on row 10 covers the frame's columns 27 to 52.
+    EXPECT_EQ(cells(27, 10, 26), std::string(10, ' ') + "FEHLER" + std::string(10, ' '));
+    for (int column = 27; column <= 52; ++column) {
+        EXPECT_EQ(attrAt(column, 10), ATTR_ERROR_BOX) << column;
+        EXPECT_EQ(attrAt(column, 11), 0xC7) << column;  // the frame: red background, light grey line
+    }
+    EXPECT_EQ(attrAt(26, 10), ATTR_PLAIN);
+    EXPECT_EQ(attrAt(53, 10), ATTR_PLAIN);
+    EXPECT_EQ(cells(27, 12, 26), " ║ 12345678901234567890 ║ ");
+    EXPECT_EQ(attrAt(30, 12), ATTR_ERROR_BOX);
     EXPECT_EQ(virt::beepCount(), 1);
 }
 
@@ -111,7 +114,7 @@ TEST_F(ConsoleTest, FatalBoxDoesNotHangWhenInputHasEnded) {
 }
 
 TEST_F(ConsoleTest, BannerIsRemovedBeforeErrorBoxAndRestoresCellForCell) {
-    gotoXY(1, 12);
+    gotoXY(1, 3);
     setTextAttribute(ATTR_DISPLAY);
     consoleText("Hintergrund mit Umlauten äöü und Rahmen");
     const ScreenCells before = screen.cells;

@@ -76,7 +76,7 @@ TEST_F(LineEntryTest, BoxIsDrawnAndScreenRestoredCellForCell) {
     // The screen while editing: prompt bar at row 5, frame rows 6 to 8, field at column 15 row 7.
     const std::string& editing = virt::screenHistory().at(virt::screenHistory().size() - 2);
     EXPECT_NE(editing.find("   Portnummer (1 bis 8) eingeben <ESC> um abzubrechen   "), std::string::npos);
-    EXPECT_NE(editing.find(" ║ 123" + std::string(49, ' ') + "║ "), std::string::npos) << editing;
+    EXPECT_NE(editing.find(" ║ 123" + std::string(48, ' ') + "║ "), std::string::npos) << editing;
 
     EXPECT_EQ(screen.cells, before);
     EXPECT_EQ(textAttribute(), ATTR_DISPLAY);

@@ -140,7 +140,7 @@ TEST_F(StartupTest, ScanListsOpenPortsStarsAttachedOnesAndPresetsTheFirst) {
     virt::keysWhenScreenShows("Portnummer", KEY_ENTER);
     virt::endKeyInput();
     virt::runProgram({});
-    EXPECT_TRUE(everShown(" freie Ports: 1 3 *5 *7 \n")) << virt::screenHistory().front();
+    EXPECT_TRUE(everShown(" freie Ports: 1 3 *5 *7 " + std::string(56, ' ') + "\n")) << virt::screenHistory().front();
     EXPECT_TRUE(everShown("║ 5 "));
     EXPECT_EQ(startup.portNumber, 5);
     EXPECT_EQ(startup.settings.portText, "5");
