@@ -86,6 +86,8 @@ bool editLine(std::string& text, int16_t capacity, std::string_view utf8Prompt) 
     for (;;) {
         gotoXY(FIELD_COLUMN + cursor, FIELD_ROW);
         if (!keyWaiting()) {
+            // No key can come any more: the entry is abandoned as with Esc.
+            if (keyInputEnded()) break;
             sleepMs(50);
             continue;
         }

@@ -38,7 +38,7 @@ uint64_t nowMs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-// fernwartung in a scratch directory (no fernwartung.ini, no COM links) on a
+// fernwartung in a scratch directory (no fernwartung.ini, no usable port) on a
 // pseudo-terminal whose slave side we keep, so its mode can be read before
 // and after the program.
 class ProgramInTerminal : public testing::Test {
@@ -48,6 +48,9 @@ protected:
         char dirTemplate[] = "/tmp/fw-terminal-XXXXXX";
         ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
         dir_ = dirTemplate;
+        // COM1..COM8 lead nowhere, so the program's port scan touches no
+        // real serial port of the machine and ends at the port prompt.
+        for (int n = 1; n <= 8; ++n) fs::create_symlink(dir_ / "absent", dir_ / ("COM" + std::to_string(n)));
 
         winsize size{rows, columns, 0, 0};
         ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);

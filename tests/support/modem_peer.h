@@ -42,6 +42,8 @@ public:
     // Everything sent outside data mode, and the same with times.
     std::string wire;
     std::vector<std::pair<uint64_t, std::string>> writes;
+    // When the first byte reached the controller in data mode.
+    uint64_t firstDataAt = virt::NEVER;
 
     // The controller calls: a RING line from the modem at this time.
     void ringAt(uint64_t at) { say(at, "\r\nRING\r\n"); }
@@ -64,6 +66,7 @@ public:
             return;
         }
         if (online_) {
+            firstDataAt = std::min(firstDataAt, now);
             controller.receive(data, count, now);
             return;
         }

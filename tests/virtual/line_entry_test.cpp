@@ -85,6 +85,16 @@ TEST_F(LineEntryTest, BoxIsDrawnAndScreenRestoredCellForCell) {
     EXPECT_FALSE(screen.cursorVisible);
 }
 
+TEST_F(LineEntryTest, EndedInputLeavesTheEntryAsEsc) {
+    std::string text;
+    virt::keysWhenScreenShows("Eingabe", "12");
+    virt::endKeyInput();
+    bool confirmed = true;
+    EXPECT_EQ(virt::runPiece([&] { confirmed = editLine(text, 15, "Eingabe"); }), -1);
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(text, "12");
+}
+
 TEST_F(LineEntryTest, LongPromptIsCutToFifty) {
     const std::string prompt = std::string(50, 'p') + "0123456789";
     std::string text;

@@ -1,0 +1,10 @@
+// The dialogue with a Hayes modem once the probe has found one: waiting for a
+// call or dialling, the wait for CONNECT, settling and the pin check.
+#pragma once
+
+// Server mode: waits for a call and answers it. False when the call did not
+// come through (the caller probes the modem again).
+bool answerCall();
+// Normal mode: dials the controller and checks its pin code; returns only
+// when connected.
+void dialController();

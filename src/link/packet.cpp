@@ -1,0 +1,116 @@
+// The LinkPacket exchange: the check byte, the synchronisation burst, one
+// request/reply exchange with its reply check, and the carrier test.
+#include "link/packet.h"
+
+#include "connect/identification.h"
+#include "connect/startup.h"
+#include "platform/platform.h"
+#include "platform/state_reset.h"
+#include "terminal/message_box.h"
+
+#include <string_view>
+
+LinkState linkState;
+
+namespace {
+ResetRegistration resetLink([] { linkState = LinkState{}; });
+
+// Re-aligns the controller's receiver after a lost or garbled frame.
+constexpr std::array<uint8_t, 16> SYNC_BURST = {0xF2, 0xBD, 0xE2, 0xBC, 0xF4, 0xEE, 0xE4, 0xD7,
+                                                0xF1, 0xB8, 0xE6, 0x0D, 0x3B, 0x8F, 0x4F, 0x1C};
+constexpr int FRAME_LENGTH = 5;
+constexpr uint32_t REPLY_TIMEOUT_MS = 1000;
+// Codes of the reply status bytes from firmware 15 on.
+constexpr uint8_t REPLY_ACCEPTED = 0xAE;
+constexpr uint8_t REPLY_ENDED_AT_DEVICE = 0x55;
+
+// Stale bytes would be taken for the start of the reply.
+void drainReceiver(int port) {
+    uint8_t scratch = 0;
+    for (;;) {
+        int n = readPort(port, &scratch, 1);
+        if (n < 0) linkFailure("Buffer leeren Paket senden");
+        if (n == 0) return;
+        sleepMs(2);
+    }
+}
+
+// Collects up to 9 bytes until at least 5 are in or the deadline passes.
+// Waits on the port between reads, so the reply is taken as soon as it is
+// complete without spinning while the line is silent.
+void collectReply(int port, LinkPacket& packet) {
+    const uint32_t deadline = timeMs() + REPLY_TIMEOUT_MS;
+    packet.length = 0;
+    for (;;) {
+        int n = readPort(port, packet.bytes.data() + packet.length, FRAME_LENGTH);
+        if (n < 0) linkFailure("ReadFile Paket senden");
+        packet.length += n;
+        if (packet.length >= FRAME_LENGTH) return;
+        // The clock wraps; the signed difference still orders the times.
+        const int32_t remaining = static_cast<int32_t>(deadline - timeMs());
+        if (remaining <= 0) return;
+        if (n == 0 && waitReadable(port, static_cast<uint32_t>(remaining)) < 0)
+            linkFailure("ReadFile Paket senden");
+    }
+}
+
+bool replyValid(const LinkPacket& reply) {
+    const uint8_t* b = reply.bytes.data();
+    if (reply.length != FRAME_LENGTH) return false;
+    if ((b[0] & 0x04) == 0) return false;
+    if (b[4] != checkByte(b)) return false;
+    // Up to firmware 14 the status bytes carry no codes.
+    if (deviceIdentity.firmwareVersion > 14) {
+        if (b[0] == REPLY_ENDED_AT_DEVICE && b[1] == REPLY_ENDED_AT_DEVICE)
+            linkFailure("Fernwartung wurde am Gerät abgebrochen");
+        if (b[0] != REPLY_ACCEPTED || b[1] != REPLY_ACCEPTED) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void linkFailure(std::string_view text) {
+    messageBox(text, BOX_FATAL | BOX_CLOSE_PORT | BOX_ERROR);
+    endProgram(1);  // not reached: a fatal box ends the program itself
+}
+
+uint8_t checkByte(const uint8_t* bytes) {
+    return static_cast<uint8_t>(bytes[0] ^ bytes[1] ^ bytes[2] ^ bytes[3] ^ 0x4D);
+}
+
+void sendSyncBurst() {
+    const int port = startup.portHandle;
+    if (writePort(port, SYNC_BURST.data(), static_cast<int>(SYNC_BURST.size())) !=
+        static_cast<int>(SYNC_BURST.size()))
+        linkFailure("WriteFile Synchronisieren");
+    sleepMs(9);
+    if (!waitTxEmpty(port)) linkFailure("WaitCommEvent Synchronisieren");
+    sleepMs(50);
+}
+
+bool exchangePacket() {
+    const int port = startup.portHandle;
+    LinkPacket& packet = linkState.packet;
+    drainReceiver(port);
+    if (writePort(port, packet.bytes.data(), FRAME_LENGTH) != FRAME_LENGTH)
+        linkFailure("WriteFile Paket senden");
+    sleepMs(10);
+    if (!waitTxEmpty(port)) linkFailure("WaitCommEvent Paket senden");
+    collectReply(port, packet);
+    // Any failure below leaves the link unsynchronised, so the next try
+    // starts with a burst.
+    linkState.linkSynchronised = false;
+    if (!replyValid(packet)) return false;
+    linkState.linkSynchronised = true;
+    return true;
+}
+
+void checkCarrier() {
+    if (!linkState.modemLink) return;
+    uint32_t lines = 0;
+    if (!modemStatus(startup.portHandle, lines)) linkFailure("GetCommModemstatus Carrier prüfen");
+    // Something still answers on CTS/DSR but the carrier is gone: the
+    // telephone line has dropped.
+    if ((lines & (LINE_CTS | LINE_DSR)) != 0 && (lines & LINE_CARRIER) == 0)
+        linkFailure("Telefonverbindung wurde unterbrochen");
+}

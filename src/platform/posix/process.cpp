@@ -1,0 +1,29 @@
+// The process around the program: its working directory, plain output
+// before the console is set up, and its end.
+#include "platform/platform.h"
+#include "platform/posix/fd_io.h"
+#include "platform/posix/terminal.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+std::string currentDirectory() {
+    // Paths can be longer than PATH_MAX; grow until it fits, within reason.
+    for (size_t size = PATH_MAX + 1; size <= 1u << 20; size *= 2) {
+        std::vector<char> buffer(size);
+        if (::getcwd(buffer.data(), buffer.size())) return buffer.data();
+        if (errno != ERANGE) break;
+    }
+    return "";
+}
+
+void printPlain(const std::string& text) { posix::writeAll(posix::OUTPUT_FD, text.data(), text.size()); }
+
+void endProgram(int exitCode) {
+    flushScreen();
+    posix::restoreTerminal();
+    std::exit(exitCode);
+}
