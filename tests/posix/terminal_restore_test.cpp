@@ -6,6 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/file.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -43,7 +46,8 @@ uint64_t nowMs() {
 // and after the program.
 class ProgramInTerminal : public testing::Test {
 protected:
-    void start(unsigned short columns, unsigned short rows) {
+    void start(unsigned short columns, unsigned short rows,
+               const std::function<void(const fs::path&)>& prepare = nullptr) {
         ASSERT_TRUE(fs::exists(FERNWARTUNG_BIN)) << FERNWARTUNG_BIN;
         char dirTemplate[] = "/tmp/fw-terminal-XXXXXX";
         ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
@@ -51,6 +55,7 @@ protected:
         // COM1..COM8 lead nowhere, so the program's port scan touches no
         // real serial port of the machine and ends at the port prompt.
         for (int n = 1; n <= 8; ++n) fs::create_symlink(dir_ / "absent", dir_ / ("COM" + std::to_string(n)));
+        if (prepare) prepare(dir_);
 
         winsize size{rows, columns, 0, 0};
         ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
@@ -201,3 +206,24 @@ TEST_F(ProgramInTerminal, WaitsForABigEnoughTerminal) {
 }
 
 }  // namespace
+
+// A port that another program holds is reported, and the program ends.
+TEST_F(ProgramInTerminal, PortHeldElsewhereCannotBeOpened) {
+    int heldMaster = -1, heldSlave = -1;
+    ASSERT_EQ(::openpty(&heldMaster, &heldSlave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(::flock(heldSlave, LOCK_EX | LOCK_NB), 0);
+    start(80, 25, [&](const fs::path& dir) {
+        fs::remove(dir / "COM1");
+        fs::create_symlink(::ttyname(heldSlave), dir / "COM1");
+        std::ofstream(dir / "fernwartung.ini") << "1\n";
+    });
+    ASSERT_TRUE(waitForOutput("kann gew")) << output_;
+    EXPECT_NE(output_.find("FEHLER"), std::string::npos);
+    type("x");
+    int status = 0;
+    ASSERT_TRUE(waitForEnd(status)) << "program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    expectTerminalGivenBack();
+    ::close(heldSlave);
+    ::close(heldMaster);
+}

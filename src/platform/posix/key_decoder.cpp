@@ -199,15 +199,23 @@ int KeyDecoder::firstParameter() const {
     return any ? value : 1;
 }
 
-void KeyDecoder::finishCsi(uint8_t final) {
+// Cursor keys, Home, End and F1-F4 end CSI and SS3 sequences alike.
+bool KeyDecoder::finishCursorKey(uint8_t final) {
     switch (final) {
-        case 'A': extended(UP); return;
-        case 'B': extended(DOWN); return;
-        case 'C': extended(RIGHT); return;
-        case 'D': extended(LEFT); return;
-        case 'H': extended(HOME); return;
-        case 'F': extended(END); return;
-        case 'P': case 'Q': case 'R': case 'S': extended(static_cast<uint8_t>(F1 + (final - 'P'))); return;
+        case 'A': extended(UP); return true;
+        case 'B': extended(DOWN); return true;
+        case 'C': extended(RIGHT); return true;
+        case 'D': extended(LEFT); return true;
+        case 'H': extended(HOME); return true;
+        case 'F': extended(END); return true;
+        case 'P': case 'Q': case 'R': case 'S': extended(static_cast<uint8_t>(F1 + (final - 'P'))); return true;
+        default: return false;
+    }
+}
+
+void KeyDecoder::finishCsi(uint8_t final) {
+    if (finishCursorKey(final)) return;
+    switch (final) {
         case '[':
             if (parameters_.empty()) state_ = State::LinuxFunctionKey;
             return;
@@ -231,14 +239,8 @@ void KeyDecoder::finishCsi(uint8_t final) {
 }
 
 void KeyDecoder::finishSs3(uint8_t final) {
+    if (finishCursorKey(final)) return;
     switch (final) {
-        case 'A': extended(UP); return;
-        case 'B': extended(DOWN); return;
-        case 'C': extended(RIGHT); return;
-        case 'D': extended(LEFT); return;
-        case 'H': extended(HOME); return;
-        case 'F': extended(END); return;
-        case 'P': case 'Q': case 'R': case 'S': extended(static_cast<uint8_t>(F1 + (final - 'P'))); return;
         case 'M': keys_ += '\r'; return;  // keypad Enter in application mode
         default: break;
     }

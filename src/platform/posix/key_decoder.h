@@ -39,6 +39,7 @@ private:
     void escape(uint8_t byte);
     void sequence(uint8_t byte);
     void utf8(uint8_t byte);
+    bool finishCursorKey(uint8_t final);
     void finishCsi(uint8_t final);
     void finishSs3(uint8_t final);
     void settle();
