@@ -1,0 +1,425 @@
+// The real fernwartung against the real fernwartung-sim, on the real clock:
+// the program runs in a pseudo-terminal of its own, finds the simulated
+// controller on COM1 (by cable, or behind the modem), identifies it, loads
+// its settings memory, ends, and leaves its terminal as it found it. What
+// crossed the line is read back from the simulator's transcript.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef FERNWARTUNG_BIN
+#error "FERNWARTUNG_BIN must name the program binary"
+#endif
+#ifndef FERNWARTUNG_SIM_BIN
+#error "FERNWARTUNG_SIM_BIN must name the simulator binary"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Upper bounds only a broken program or simulator gets near; the modem run
+// needs about 20 s (probe, settle and hang-up pauses of 3 s each).
+constexpr int LINK_PATIENCE_MS = 10000;
+constexpr int RUN_PATIENCE_MS = 60000;
+constexpr int STOP_PATIENCE_MS = 10000;
+
+// What the program writes last: colours reset, title back, normal screen,
+// cursor shown.
+const std::string LEAVE_SCREEN = "\x18\x1b[0m\x1b[23;0t\x1b[?1049l\x1b[?25h";
+
+const Bytes SYNC_BURST{0xF2, 0xBD, 0xE2, 0xBC, 0xF4, 0xEE, 0xE4, 0xD7,
+                       0xF1, 0xB8, 0xE6, 0x0D, 0x3B, 0x8F, 0x4F, 0x1C};
+constexpr uint8_t FIRST_SETTINGS_ADDRESS = 8;
+constexpr uint8_t LAST_SETTINGS_ADDRESS = 58;
+
+uint64_t nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A request frame: four bytes and their check byte.
+Bytes frame(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    return {b0, b1, b2, b3, static_cast<uint8_t>(b0 ^ b1 ^ b2 ^ b3 ^ 0x4D)};
+}
+
+// The settings memory is read as one run of clock reads, one per address.
+Bytes settingsLoad() {
+    Bytes all;
+    for (int address = FIRST_SETTINGS_ADDRESS; address <= LAST_SETTINGS_ADDRESS; ++address)
+        all = all + frame(0x01, static_cast<uint8_t>(address), 0x99, 0x66);
+    return all;
+}
+
+std::string hex(const Bytes& bytes) {
+    std::string out;
+    char b[4];
+    for (uint8_t x : bytes) {
+        std::snprintf(b, sizeof b, "%02X ", x);
+        out += b;
+    }
+    return out;
+}
+
+// Control characters made visible, so a failure message shows the
+// program's screen output readably.
+std::string visible(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '\x1b') out += "\\e";
+        else if (c < 0x20 && c != '\n') out += "^" + std::string(1, static_cast<char>(c + 0x40));
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+// The text the program drew, as words: escape sequences (the renderer moves
+// the cursor over cells that need no change) and runs of blanks become one
+// space each.
+std::string screenWords(const std::string& output) {
+    std::string words;
+    auto blank = [&words] {
+        if (!words.empty() && words.back() != ' ') words += ' ';
+    };
+    for (size_t i = 0; i < output.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(output[i]);
+        if (c == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+            i += 2;
+            while (i < output.size() && !(output[i] >= 0x40 && output[i] <= 0x7E)) ++i;
+            blank();
+        } else if (c == '\x1b' && i + 1 < output.size() && output[i + 1] == ']') {
+            while (i < output.size() && output[i] != '\a' && output.compare(i, 2, "\x1b\\") != 0) ++i;
+            if (i < output.size() && output[i] == '\x1b') ++i;
+            blank();
+        } else if (c == '\x1b') {
+            ++i;
+            blank();
+        } else if (c <= ' ') {
+            blank();
+        } else {
+            words += static_cast<char>(c);
+        }
+    }
+    return words;
+}
+
+// ---- the simulator's transcript -------------------------------------------
+
+// Every byte on the line in the order it crossed, with its direction:
+// '>' from the terminal, '<' to it.
+struct LineByte {
+    char direction;
+    uint8_t value;
+};
+
+// Lines look like "12.345 > 00 10 99 66 A2  |....|".
+std::vector<LineByte> readTranscript(const fs::path& file, std::string& problem) {
+    std::vector<LineByte> line;
+    std::ifstream in(file);
+    if (!in) {
+        problem = "no transcript at " + file.string();
+        return line;
+    }
+    std::string row;
+    while (std::getline(in, row)) {
+        std::istringstream words(row);
+        std::string time, direction, word;
+        words >> time >> direction;
+        if (direction != ">" && direction != "<") {
+            problem = "odd transcript line: " + row;
+            return line;
+        }
+        while (words >> word && word[0] != '|') {
+            if (word.size() != 2 || !std::isxdigit(static_cast<unsigned char>(word[0])) ||
+                !std::isxdigit(static_cast<unsigned char>(word[1]))) {
+                problem = "odd transcript line: " + row;
+                return line;
+            }
+            line.push_back({direction[0], static_cast<uint8_t>(std::stoul(word, nullptr, 16))});
+        }
+    }
+    return line;
+}
+
+// One thing expected on the line, in one direction.
+struct Step {
+    std::string what;
+    char direction;
+    Bytes bytes;
+};
+
+// Looks for bytes in one direction from position `from` on (bytes in the
+// other direction may lie in between); the position after the match.
+std::optional<size_t> findOnLine(const std::vector<LineByte>& line, size_t from, const Step& step) {
+    std::vector<size_t> where;  // positions of this direction's bytes
+    Bytes stream;
+    for (size_t i = from; i < line.size(); ++i) {
+        if (line[i].direction != step.direction) continue;
+        where.push_back(i);
+        stream.push_back(line[i].value);
+    }
+    const auto match = std::search(stream.begin(), stream.end(), step.bytes.begin(), step.bytes.end());
+    if (match == stream.end() || step.bytes.empty()) return std::nullopt;
+    return where[static_cast<size_t>(match - stream.begin()) + step.bytes.size() - 1] + 1;
+}
+
+std::string directionBytes(const std::vector<LineByte>& line, char direction) {
+    std::string s;
+    for (const LineByte& b : line)
+        if (b.direction == direction) s += static_cast<char>(b.value);
+    return s;
+}
+
+// ---- the two runs ---------------------------------------------------------
+
+struct Session {
+    std::string name;
+    std::string ini;                      // fernwartung.ini
+    std::vector<std::string> simOptions;  // besides --dir and --transcript
+    std::vector<Step> line;               // expected in this order
+    std::string screenText;               // the connection line on screen
+};
+
+void PrintTo(const Session& run, std::ostream* os) { *os << run.name; }
+
+std::vector<Session> sessions() {
+    const Step identification{"sync burst, then the identification request", '>',
+                              SYNC_BURST + Bytes{0x02, 0x00, 0x2B, 0x00, 0x64}};
+    const Step settings{"the settings memory read, addresses 8 to 58", '>', settingsLoad()};
+    return {
+        {"Cable",
+         "1\n\n\n\n",
+         {"--mode", "cable"},
+         {{"RING to the controller", '>', text("\r\nRING\r\n")},
+          {"the controller's ATA", '<', text("ATA")},
+          {"CONNECT to the controller", '>', text("\r\nCONNECT 38000\r\n")},
+          identification,
+          settings},
+         "Kabelverbindung zum Gerät"},
+        {"Modem",
+         "1\n0,123-456\n\n1234\n",
+         {"--mode", "modem", "--pin", "1234", "--dial-delay", "300"},
+         {{"the dial command, number without the dash", '>', text("ATX3DT0,123456\r\n")},
+          {"the modem's CONNECT", '<', text("CONNECT")},
+          {"sync burst, then the pin register read", '>', SYNC_BURST + Bytes{0x00, 0x90, 0x99, 0x66, 0x22}},
+          identification,
+          settings,
+          {"the escape to command mode", '>', text("+++")},
+          {"the hang-up", '>', text("ATH0\r\n")}},
+         "Modem: CONNECT"},
+    };
+}
+
+// ---- processes ------------------------------------------------------------
+
+class EndToEnd : public testing::TestWithParam<Session> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(FERNWARTUNG_BIN)) << FERNWARTUNG_BIN;
+        ASSERT_TRUE(fs::exists(FERNWARTUNG_SIM_BIN)) << FERNWARTUNG_SIM_BIN;
+        std::string pattern = (fs::temp_directory_path() / "fw-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+
+    void TearDown() override {
+        for (pid_t* pid : {&program_, &sim_}) {
+            if (*pid > 0) {
+                ::kill(*pid, SIGKILL);
+                ::waitpid(*pid, nullptr, 0);
+                *pid = -1;
+            }
+        }
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void startSimulator(const std::vector<std::string>& options) {
+        std::vector<std::string> args{FERNWARTUNG_SIM_BIN, "--dir", dir_.string(), "--transcript",
+                                      (dir_ / "transcript.txt").string()};
+        args.insert(args.end(), options.begin(), options.end());
+        const std::string log = (dir_ / "sim.log").string();
+        sim_ = ::fork();
+        ASSERT_GE(sim_, 0);
+        if (sim_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            const int null = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(null, 0);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        const uint64_t deadline = nowMs() + LINK_PATIENCE_MS;
+        while (!fs::is_symlink(dir_ / "COM1") && nowMs() < deadline) ::usleep(20000);
+        ASSERT_TRUE(fs::is_symlink(dir_ / "COM1")) << "no COM1 link appeared\n" << simulatorLog();
+    }
+
+    // The program in an 80 x 25 pseudo-terminal; we keep the slave side to
+    // read its mode before and after.
+    void startProgram() {
+        ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+        winsize size{25, 80, 0, 0};
+        ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+        ASSERT_EQ(::tcgetattr(slave_, &before_), 0);
+        program_ = ::fork();
+        ASSERT_GE(program_, 0);
+        if (program_ == 0) {
+            ::close(master_);
+            if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+            ::setenv("TERM", "xterm", 1);
+            if (::login_tty(slave_) != 0) ::_exit(125);
+            ::execl(FERNWARTUNG_BIN, "fernwartung", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+
+    bool readSome(int timeoutMs) {
+        pollfd pfd{master_, POLLIN, 0};
+        if (::poll(&pfd, 1, timeoutMs) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        output_.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    // Reads the program's output while it runs, so it never blocks on a
+    // full terminal; its wait status, or nothing when it did not end in time.
+    std::optional<int> awaitProgram() {
+        const uint64_t deadline = nowMs() + RUN_PATIENCE_MS;
+        while (nowMs() < deadline) {
+            int status = 0;
+            if (::waitpid(program_, &status, WNOHANG) == program_) {
+                program_ = -1;
+                while (readSome(0)) {
+                }
+                return status;
+            }
+            readSome(50);
+        }
+        return std::nullopt;
+    }
+
+    // SIGTERM and a bounded wait; its wait status, or nothing.
+    std::optional<int> stopSimulator() {
+        ::kill(sim_, SIGTERM);
+        const uint64_t deadline = nowMs() + STOP_PATIENCE_MS;
+        while (nowMs() < deadline) {
+            int status = 0;
+            if (::waitpid(sim_, &status, WNOHANG) == sim_) {
+                sim_ = -1;
+                return status;
+            }
+            ::usleep(20000);
+        }
+        return std::nullopt;
+    }
+
+    std::string fileText(const fs::path& file) {
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string simulatorLog() { return "simulator log:\n" + fileText(dir_ / "sim.log"); }
+    std::string everything() {
+        return "program output:\n" + visible(output_) + "\n" + simulatorLog() + "transcript:\n" +
+               fileText(dir_ / "transcript.txt");
+    }
+
+    fs::path dir_;
+    pid_t sim_ = -1, program_ = -1;
+    int master_ = -1, slave_ = -1;
+    termios before_{};
+    std::string output_;
+};
+
+TEST_P(EndToEnd, IdentifiesTheControllerLoadsItsSettingsAndGivesTheTerminalBack) {
+    const Session& run = GetParam();
+    {
+        std::ofstream ini(dir_ / "fernwartung.ini", std::ios::binary);
+        ini << run.ini;
+    }
+    ASSERT_NO_FATAL_FAILURE(startSimulator(run.simOptions));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    const std::optional<int> status = awaitProgram();
+    ASSERT_TRUE(status.has_value()) << "the program did not end within " << RUN_PATIENCE_MS / 1000 << " s\n"
+                                    << everything();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status << "\n" << everything();
+
+    // The terminal as it was found: the mode, and the screen left.
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+    EXPECT_EQ(after.c_lflag, before_.c_lflag) << "local modes not restored";
+    EXPECT_EQ(after.c_iflag, before_.c_iflag) << "input modes not restored";
+    EXPECT_EQ(after.c_oflag, before_.c_oflag) << "output modes not restored";
+    EXPECT_EQ(after.c_cflag, before_.c_cflag) << "control modes not restored";
+    EXPECT_TRUE(std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(before_.c_cc)))
+        << "control characters not restored";
+    EXPECT_TRUE(output_.size() >= LEAVE_SCREEN.size() &&
+                output_.compare(output_.size() - LEAVE_SCREEN.size(), LEAVE_SCREEN.size(), LEAVE_SCREEN) == 0)
+        << "output does not end by leaving the screen:\n"
+        << visible(output_.substr(output_.size() - std::min<size_t>(output_.size(), 200)));
+    EXPECT_NE(screenWords(output_).find(run.screenText), std::string::npos)
+        << "no connection line on screen\n" << everything();
+
+    // The simulator ends on SIGTERM and takes its link away; only then is
+    // its transcript complete.
+    const std::optional<int> simStatus = stopSimulator();
+    ASSERT_TRUE(simStatus.has_value()) << "the simulator did not end on SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*simStatus) && WEXITSTATUS(*simStatus) == 0) << "simulator wait status " << *simStatus;
+    EXPECT_FALSE(fs::is_symlink(dir_ / "COM1")) << "the COM1 link was left behind";
+
+    std::string problem;
+    const std::vector<LineByte> line = readTranscript(dir_ / "transcript.txt", problem);
+    ASSERT_TRUE(problem.empty()) << problem;
+    size_t from = 0;
+    for (const Step& step : run.line) {
+        const std::optional<size_t> end = findOnLine(line, from, step);
+        ASSERT_TRUE(end.has_value()) << "not on the line (after what was found before): " << step.what << " ("
+                                       << (step.direction == '>' ? "from" : "to") << " the terminal: "
+                                       << hex(step.bytes) << ")\nreceived: "
+                                       << visible(directionBytes(line, '>')) << "\n" << everything();
+        from = *end;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEnd, testing::ValuesIn(sessions()),
+                         [](const testing::TestParamInfo<Session>& info) { return info.param.name; });
+
+}  // namespace
