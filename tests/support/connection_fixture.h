@@ -21,6 +21,15 @@ protected:
         setName("Testbad ");
     }
 
+    // A fresh program and attachment for the next case of a table, with
+    // the controller named "Testbad".
+    void nextCase(test::ModemPeer::Kind kind) {
+        TearDown();
+        SetUp();
+        peer = test::ModemPeer(kind);
+        setName("Testbad ");
+    }
+
     // The controller's answers: the pin register (read first when dialling)
     // and the identification byte; everything else from its memory.
     void controllerAnswers(bool dialling, uint8_t identification = VELMORA_FW14, uint16_t pinRegister = PIN_1234) {

@@ -38,11 +38,8 @@ TEST_F(ConnectionTest, CableHandshake) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        TearDown();
-        SetUp();
-        peer = test::ModemPeer(c.kind);
+        nextCase(c.kind);
         peer.cableAnswer = c.answer;
-        setName("Testbad ");
         controllerAnswers(false);
         writeFile("fernwartung.ini", "1\n\n\n\n");
 
@@ -164,11 +161,8 @@ TEST_F(ConnectionTest, DiallingOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        peer = test::ModemPeer(Kind::Modem);
+        nextCase(Kind::Modem);
         peer.dial = c.dial;
-        setName("Testbad ");
         controllerAnswers(true, VELMORA_FW14, c.pinRegister);
         writeFile("fernwartung.ini", c.ini);
         for (const auto& [text, keys] : c.keys) virt::keysWhenScreenShows(text, keys);
@@ -217,11 +211,8 @@ TEST_F(ConnectionTest, WaitsOfTheCall) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        peer = test::ModemPeer(Kind::Modem);
+        nextCase(Kind::Modem);
         peer.dial = c.dial;
-        setName("Testbad ");
         controllerAnswers(true);
         writeFile("fernwartung.ini", "1\n0815\nATZ\n1234\n");
         const uint64_t dialAt = 3000;
