@@ -19,14 +19,14 @@ ConnectionState connectionState;
 namespace {
 ResetRegistration resetConnection([] { connectionState = ConnectionState{}; });
 
-// Tried in turn when the modem rejects the configured string.
-constexpr const char* FIRST_BUILT_IN_INIT = "ATQ0V1E0L2M1&H0&I0&K0&M0S0=0";
+// Tried in turn when the modem rejects the configured string; the first is
+// the default string.
+constexpr const char* FIRST_BUILT_IN_INIT = DEFAULT_MODEM_INIT;
 constexpr const char* SECOND_BUILT_IN_INIT = "ATQ0V1E0L2M1&K0%C0\\N0S0=0";
 // Only plausible command characters go to the modem.
 constexpr std::string_view INIT_CHARACTERS = "!#-Za-z\\";
 constexpr uint32_t INIT_ANSWER_WAIT_MS = 3000;
 constexpr int ANSWER_LIMIT = 255;
-constexpr uint32_t GUARD_TIME_MS = 3000;
 
 void sendInitString() {
     std::string command;
@@ -90,11 +90,6 @@ bool connectDevice() {
 
 void hangUpModem() {
     showWaitBanner("Modem legt jetzt auf");
-    sleepMs(GUARD_TIME_MS);
-    writeStep("+++", "Modem Commandmodus");
-    waitSentStep("Modem Commandmodus");
-    sleepMs(GUARD_TIME_MS);
-    writeStep("ATH0\r\n", "Modem auflegen");
-    waitSentStep("Modem auflegen");
+    sendHangUp("Modem Commandmodus");
     restoreScreen();
 }

@@ -203,16 +203,20 @@ bool pinAccepted(uint16_t stored) {
 
 [[noreturn]] void refusePin() {
     showWaitBanner("Modem legt jetzt auf");
-    sleepMs(GUARD_TIME_MS);
-    writeStep("+++", "Commandmodus umschalten");
-    waitSentStep("Commandmodus umschalten");
-    sleepMs(GUARD_TIME_MS);
-    writeStep("ATH0\r\n", "Modem auflegen");
-    waitSentStep("Modem auflegen");
+    sendHangUp("Commandmodus umschalten");
     messageBox("Pincode ist leider nicht korrekt!", ERROR_PORT_CLOSED);
     endProgram(1);  // not reached: the fatal box ends the program
 }
 }  // namespace
+
+void sendHangUp(std::string_view escapeStep) {
+    sleepMs(GUARD_TIME_MS);
+    writeStep("+++", escapeStep);
+    waitSentStep(escapeStep);
+    sleepMs(GUARD_TIME_MS);
+    writeStep("ATH0\r\n", "Modem auflegen");
+    waitSentStep("Modem auflegen");
+}
 
 bool answerCall() {
     showCallBox();

@@ -2,9 +2,14 @@
 // call or dialling, the wait for CONNECT, settling and the pin check.
 #pragma once
 
+#include <string_view>
+
 // Server mode: waits for a call and answers it. False when the call did not
 // come through (the caller probes the modem again).
 bool answerCall();
 // Normal mode: dials the controller and checks its pin code; returns only
 // when connected.
 void dialController();
+// Back to command mode with "+++" between two guard times, then "ATH0".
+// escapeStep names the "+++" step in a failure message.
+void sendHangUp(std::string_view escapeStep);
