@@ -5,8 +5,7 @@
 // over the eight tries of one transaction.
 //
 //   link_bench <path to fernwartung-sim> [exchanges]
-#include "connect/identification.h"
-#include "connect/startup.h"
+#include "session/session.h"
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "platform/platform.h"
@@ -97,7 +96,7 @@ int main(int argc, char** argv) {
     setPortSettings(port, settings);
     setTxEmptyEvent(port);
     setReadsImmediate(port);
-    startup.portHandle = port;
+    session.portHandle = port;
     if (!connectCable(port)) {
         std::fprintf(stderr, "the simulator did not answer the ring\n");
         return 1;

@@ -17,7 +17,7 @@ constexpr int ANSWER_LIMIT = 246;
 
 void cableHandshake() {
     // Server mode needs a modem to take the calls.
-    if (startup.serverMode) messageBox("im Servermodus Modem nicht erkannt", 0xF0);
+    if (session.serverMode) messageBox("im Servermodus Modem nicht erkannt", 0xF0);
 
     writeStep(RING_TO_CONTROLLER, "RING");
     waitSentStep("RING");

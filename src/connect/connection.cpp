@@ -83,7 +83,7 @@ bool connectDevice() {
         cableHandshake();
         return true;
     }
-    if (startup.serverMode) return answerCall();
+    if (session.serverMode) return answerCall();
     dialController();
     return true;
 }

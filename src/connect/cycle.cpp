@@ -15,8 +15,8 @@ namespace {
 // exit path does: a modem link is hung up, the port closed, exit code 1.
 [[noreturn]] void handOverToMainLoop() {
     if (linkState.modemLink) hangUpModem();
-    if (startup.portHandle != NO_PORT) closePort(startup.portHandle);
-    startup.portHandle = NO_PORT;
+    if (session.portHandle != NO_PORT) closePort(session.portHandle);
+    session.portHandle = NO_PORT;
     endProgram(1);
 }
 }  // namespace

@@ -4,26 +4,16 @@
 
 #include "link/packet.h"
 #include "link/transactions.h"
-#include "platform/state_reset.h"
 #include "terminal/keyboard_state.h"
 #include "terminal/message_box.h"
 
-DeviceIdentity deviceIdentity;
-ConnectionTimes connectionTimes;
-
 namespace {
-ResetRegistration resetIdentification([] {
-    deviceIdentity = DeviceIdentity{};
-    connectionTimes = ConnectionTimes{};
-});
-
 constexpr uint8_t COMMAND_REGISTER = 0;
 constexpr uint16_t IDENTIFY_REQUEST = 0x2B00;
 constexpr uint8_t PRESENT = 0x80;
 constexpr uint8_t FIRMWARE_BITS = 0x1F;
 // Controllers that report version 0 behave as version 14.
 constexpr uint8_t FIRMWARE_UNREPORTED = 14;
-constexpr uint8_t MODEL_KRT03VEL = 6;
 constexpr uint8_t INPUTS_REGISTER = 3;
 constexpr uint16_t DRAIN_HIDDEN_BIT = 0x0080;
 constexpr size_t DEVICE_NAME_LENGTH = 8;

@@ -1,22 +1,8 @@
-// The connected controller's identity and the connection timestamps.
+// Identification of the connected controller; its identity and the
+// connection times live in the session state.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-struct DeviceIdentity {
-    uint8_t deviceModel = 0;       // 4 VELMORA, 5 KRT04VEL, 6 KRT03VEL; below 4: none
-    uint8_t firmwareVersion = 14;  // chooses the reply check; a reported 0 is 14
-    std::string deviceName;        // 8 characters, text block 0
-    bool drainHidden = false;      // hides "Bad entleeren"
-};
-extern DeviceIdentity deviceIdentity;
-
-struct ConnectionTimes {
-    uint32_t connectStart = 0;  // when the connection was made
-    uint32_t lastKeyTime = 0;   // last accepted key (idle time counts from it)
-};
-extern ConnectionTimes connectionTimes;
+#include "session/session.h"
 
 // Identifies the controller after a connection and loads its settings memory.
 void identifyDevice();

@@ -147,7 +147,7 @@ void readConnectLineEnd(ConnectWait& wait) {
 }
 
 void showConnectLine(const ConnectWait& wait) {
-    if (startup.serverMode) {
+    if (session.serverMode) {
         // Each call starts on a clear screen.
         gotoXY(1, 25);
         consoleWrite(std::string(50, '\n'));
@@ -180,7 +180,7 @@ bool awaitConnection() {
         waitSentStep("Modem auflegen");
         sleepMs(GUARD_TIME_MS);
         restoreScreen();
-        if (startup.serverMode) return false;
+        if (session.serverMode) return false;
         if (containsText(wait.text, "BUSY")) messageBox("Modem meldet besetzt, bitte\nspäter nochmals versuchen", 0x70);
         messageBox("Telefonverbindung konnte nicht hergestellt werden", 0x70);
     }
@@ -267,7 +267,7 @@ void dialController() {
     waitSentStep("Wählen");
     // The modem's echo of the dial command is no answer.
     uint8_t scratch = 0;
-    while (readPort(startup.portHandle, &scratch, 1) > 0) {
+    while (readPort(session.portHandle, &scratch, 1) > 0) {
     }
 
     awaitConnection();

@@ -19,17 +19,17 @@ constexpr uint8_t SERIAL_FAILURE = BOX_FATAL | BOX_CLOSE_PORT | BOX_ERROR;
 
 void writeStep(std::string_view bytes, std::string_view step) {
     const int count = static_cast<int>(bytes.size());
-    if (writePort(startup.portHandle, reinterpret_cast<const uint8_t*>(bytes.data()), count) != count)
+    if (writePort(session.portHandle, reinterpret_cast<const uint8_t*>(bytes.data()), count) != count)
         serialFailure("WriteFile", step);
 }
 
 void waitSentStep(std::string_view step) {
-    if (!waitTxEmpty(startup.portHandle)) serialFailure("WaitCommEvent", step);
+    if (!waitTxEmpty(session.portHandle)) serialFailure("WaitCommEvent", step);
 }
 
 std::string readArrivedStep(int max, std::string_view step) {
     std::string text(static_cast<size_t>(max), '\0');
-    const int n = readPort(startup.portHandle, reinterpret_cast<uint8_t*>(text.data()), max);
+    const int n = readPort(session.portHandle, reinterpret_cast<uint8_t*>(text.data()), max);
     if (n < 0) serialFailure("ReadFile", step);
     text.resize(static_cast<size_t>(n));
     return text;
@@ -37,13 +37,13 @@ std::string readArrivedStep(int max, std::string_view step) {
 
 int readByteStep(std::string_view step) {
     uint8_t byte = 0;
-    const int n = readPort(startup.portHandle, &byte, 1);
+    const int n = readPort(session.portHandle, &byte, 1);
     if (n < 0) serialFailure("ReadFile", step);
     return n == 0 ? -1 : byte;
 }
 
 bool waitByteStep(uint32_t timeoutMs, std::string_view step) {
-    const int result = waitReadable(startup.portHandle, timeoutMs);
+    const int result = waitReadable(session.portHandle, timeoutMs);
     if (result < 0) serialFailure("ReadFile", step);
     return result > 0;
 }

@@ -40,10 +40,10 @@ void readCommandLine(int argc, char** argv) {
     for (int i = argc - 1; i >= 1; --i) {
         const std::string argument = argv[i];
         if (contains(argument, "/s") || contains(argument, "/S")) {
-            startup.serverMode = true;
-            startup.loggingEnabled = true;
+            session.serverMode = true;
+            session.loggingEnabled = true;
         } else if (contains(argument, "/l") || contains(argument, "/L")) {
-            startup.loggingEnabled = true;
+            session.loggingEnabled = true;
         } else if (contains(argument, "/t") || contains(argument, "/T")) {
             startup.settings.phoneNumber =
                 argument.size() > 2 ? argument.substr(2, PHONE_CAPACITY - 1) : std::string();
@@ -118,7 +118,7 @@ void choosePort(bool haveConfigFile) {
 void openAndConfigurePort() {
     const int port = openPort(startup.portNumber);
     if (port == NO_PORT) messageBox("kann gewünschten Port nicht öffnen", 0xD0);
-    startup.portHandle = port;
+    session.portHandle = port;
 
     PortSettings settings;
     if (!getPortSettings(port, settings)) messageBox("GetCommState ComPort", 0x70);

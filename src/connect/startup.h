@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "session/session.h"
 
 #include <cstdint>
 #include <string>
@@ -27,12 +28,9 @@ struct StartupState {
     ConnectionSettings settings;
     int16_t portNumber = 0;  // 1..8 when valid
     int16_t pinCode = PIN_NOT_SET;
-    bool serverMode = false;
-    bool loggingEnabled = false;
     bool settingsEdited = false;  // an entry was confirmed with Enter
     std::string configPath;       // .../fernwartung.ini
     std::string logPath;          // .../fernwartung.txt
-    int portHandle = NO_PORT;     // the open serial port
 };
 extern StartupState startup;
 

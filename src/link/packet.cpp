@@ -2,10 +2,9 @@
 // request/reply exchange with its reply check, and the carrier test.
 #include "link/packet.h"
 
-#include "connect/identification.h"
-#include "connect/startup.h"
 #include "platform/platform.h"
 #include "platform/state_reset.h"
+#include "session/session.h"
 #include "terminal/message_box.h"
 
 #include <string_view>
@@ -79,7 +78,7 @@ uint8_t checkByte(const uint8_t* bytes) {
 }
 
 void sendSyncBurst() {
-    const int port = startup.portHandle;
+    const int port = session.portHandle;
     if (writePort(port, SYNC_BURST.data(), static_cast<int>(SYNC_BURST.size())) !=
         static_cast<int>(SYNC_BURST.size()))
         linkFailure("WriteFile Synchronisieren");
@@ -89,7 +88,7 @@ void sendSyncBurst() {
 }
 
 bool exchangePacket() {
-    const int port = startup.portHandle;
+    const int port = session.portHandle;
     LinkPacket& packet = linkState.packet;
     drainReceiver(port);
     if (writePort(port, packet.bytes.data(), FRAME_LENGTH) != FRAME_LENGTH)
@@ -108,7 +107,7 @@ bool exchangePacket() {
 void checkCarrier() {
     if (!linkState.modemLink) return;
     uint32_t lines = 0;
-    if (!modemStatus(startup.portHandle, lines)) linkFailure("GetCommModemstatus Carrier prüfen");
+    if (!modemStatus(session.portHandle, lines)) linkFailure("GetCommModemstatus Carrier prüfen");
     // Something still answers on CTS/DSR but the carrier is gone: the
     // telephone line has dropped.
     if ((lines & (LINE_CTS | LINE_DSR)) != 0 && (lines & LINE_CARRIER) == 0)

@@ -1,12 +1,11 @@
 // Clearing the controller's statistics counters and stamping the date from
 // which they count again.
-#include "connect/identification.h"
 #include "link/transactions.h"
+#include "session/session.h"
 
 #include <array>
 
 namespace {
-constexpr uint8_t MODEL_VELMORA = 4;
 constexpr uint8_t STATISTICS_SINCE = 0x91;  // packed date; 0: the controller keeps none
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The three texts the controller keeps in registers, two characters to a
 // register: the first in the low byte, the second in the high byte.
-#include "connect/identification.h"
+#include "session/session.h"
 #include "link/transactions.h"
 
 namespace {

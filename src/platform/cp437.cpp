@@ -54,7 +54,10 @@ uint32_t decodeOne(std::string_view s, size_t& i) {
 const std::unordered_map<uint32_t, uint8_t>& reverseTable() {
     static const std::unordered_map<uint32_t, uint8_t> table = [] {
         std::unordered_map<uint32_t, uint8_t> t;
-        for (int b = 255; b >= 0x80; --b) {
+        // The glyphs of the control bytes (arrows, suits, notes) are
+        // characters the program shows too; ASCII maps to itself anyway.
+        for (int b = 255; b >= 1; --b) {
+            if (b >= 0x20 && b < 0x80) continue;
             std::string_view g = GLYPHS[b];
             size_t i = 0;
             t[decodeOne(g, i)] = static_cast<uint8_t>(b);

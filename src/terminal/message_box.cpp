@@ -1,10 +1,10 @@
 // The message box: wait banners and the fatal box that ends the program.
 #include "terminal/message_box.h"
 
-#include "connect/startup.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/state_reset.h"
+#include "session/session.h"
 
 #include <algorithm>
 #include <string>
@@ -17,7 +17,7 @@ ResetRegistration resetMessageBox([] { messageBoxState = MessageBoxState{}; });
 // The composed text holds at most 999 characters.
 constexpr size_t BOX_TEXT_LIMIT = 999;
 
-bool restartAnnounced(uint8_t flags) { return startup.serverMode && !(flags & BOX_NO_RESTART); }
+bool restartAnnounced(uint8_t flags) { return session.serverMode && !(flags & BOX_NO_RESTART); }
 
 void waitForAnyKey() {
     while (!keyWaiting()) {
@@ -98,9 +98,9 @@ void messageBox(std::string_view utf8Text, uint8_t flags) {
     }
 
     restoreConsoleCursor(messageBoxState.savedCursor);
-    if ((flags & BOX_CLOSE_PORT) && startup.portHandle != NO_PORT) {
-        closePort(startup.portHandle);
-        startup.portHandle = NO_PORT;
+    if ((flags & BOX_CLOSE_PORT) && session.portHandle != NO_PORT) {
+        closePort(session.portHandle);
+        session.portHandle = NO_PORT;
     }
     if (flags & BOX_ERROR) beep();
     if (!(flags & BOX_FATAL)) return;

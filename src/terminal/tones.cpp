@@ -1,18 +1,15 @@
 // The controller's tone patterns. The console has no tone generator: a tone
 // only takes its turn and makes no sound, as on the controller's terminal
-// program. The record of played patterns lets tests see which ones played.
+// program. A listener installed by the tests hears which ones played.
 #include "terminal/tones.h"
 
 #include "link/transactions.h"
-#include "platform/state_reset.h"
-#include "terminal/tone_log.h"
 
 #include <initializer_list>
 
-ToneLog toneLog;
-
 namespace {
-ResetRegistration resetTones([] { toneLog = ToneLog{}; });
+// Test wiring, not program state: it survives the reset between runs.
+ToneListener listener = nullptr;
 
 // A pause has a length of 0 pitch.
 struct Step {
@@ -26,14 +23,15 @@ bool alarmSoundOn() { return (settingsMemory.displaySettings & 0x18) != 0; }
 void playPattern(const char* name, std::initializer_list<Step> steps) {
     uint32_t duration = 0;
     for (const Step& s : steps) duration += s.length;
-    toneLog.played.push_back(name);
-    toneLog.totalLength += duration;
+    if (listener) listener(name, duration);
 }
 
 void playIf(bool on, const char* name, std::initializer_list<Step> steps) {
     if (on) playPattern(name, steps);
 }
 }  // namespace
+
+void setToneListener(ToneListener l) { listener = l; }
 
 void toneClick() { playIf(keySoundsOn(), "click", {{15, 10}, {0, 5}}); }
 void toneHotkey() { playIf(keySoundsOn(), "hotkey", {{100, 50}, {0, 5}, {10, 100}, {0, 5}, {100, 50}}); }

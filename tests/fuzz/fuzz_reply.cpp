@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     virt::attachPort(1, &peer);
     bool accepted = false;
     virt::runPiece([&] {
-        startup.portHandle = openPort(1);
+        session.portHandle = openPort(1);
         deviceIdentity.firmwareVersion = firmware;
         std::copy(REQUEST, REQUEST + 5, linkState.packet.bytes.begin());
         linkState.packet.length = 5;

@@ -123,7 +123,11 @@ TEST(KeyDecoder, TimingOfSequenceBytes) {
     };
     const std::vector<Case> cases = {
         {"sequence in quick bytes", {{1000, "\x1b"}, {1040, "["}, {1080, "A"}}, ext(0x48)},
-        {"Esc, then [ typed later", {{1000, "\x1b"}, {1050, "["}}, "\x1b["},
+        {"Esc, then [ typed later", {{1000, "\x1b"}, {1050, nullptr}, {1050, "["}}, "\x1b["},
+        // Read late, after the program slept: no quiet was seen, so it is
+        // still one key.
+        {"sequence read in two pieces", {{1000, "\x1b"}, {1080, "[A"}}, ext(0x48)},
+        {"sequence read in three pieces", {{1000, "\x1b"}, {1200, "["}, {1400, "5~"}}, ext(0x49)},
         {"Esc twice", {{1000, "\x1b"}, {1010, "\x1b"}, {1060, nullptr}}, "\x1b\x1b"},
         {"cut-off sequence dropped", {{1000, "\x1b[1;5"}, {1050, nullptr}, {1100, "x"}}, "x"},
         {"clock wraps", {{0xFFFFFFF0u, "\x1b"}, {0x21, nullptr}}, ""},

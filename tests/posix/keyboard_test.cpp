@@ -97,6 +97,30 @@ TEST(KeyboardWithoutTerminal, IdlePipeCountsAsEndedUntilBytesCome) {
                 testing::ExitedWithCode(0), "");
 }
 
+// Over ssh or a slow serial console the rest of a key's sequence comes a few
+// milliseconds after its ESC, while the program sleeps between polls. The
+// program's own sleep is no quiet gap: the key is still the arrow.
+TEST(KeyboardWithoutTerminal, SequenceSplitOverTwoReadsWhileTheProgramSleeps) {
+    EXPECT_EXIT(withPipedInput("\x1b", true,
+                               [](Checks& c, int writer) {
+                                   c.expect(!keyWaiting(), "a lone ESC is held");
+                                   c.expect(::write(writer, "[", 1) == 1, "write");
+                                   sleepMs(60);
+                                   c.expect(::write(writer, "A", 1) == 1, "write");
+                                   sleepMs(60);
+                                   c.expect(keyWaiting(), "the arrow is waiting");
+                                   c.expectKeys("\xE0\x48");
+                                   // Esc alone, then input seen empty for the gap: Esc.
+                                   c.expect(::write(writer, "\x1b", 1) == 1, "write");
+                                   c.expect(!keyWaiting(), "ESC held");
+                                   c.expect(!keyWaiting(), "input seen empty, gap not over");
+                                   sleepMs(60);
+                                   c.expect(keyWaiting(), "Esc after the quiet gap");
+                                   c.expectKeys("\x1b");
+                               }),
+                testing::ExitedWithCode(0), "");
+}
+
 TEST(KeyboardWithoutTerminal, NullDeviceHasEnded) {
     EXPECT_EXIT(
         {

@@ -49,7 +49,7 @@ protected:
     int run(const std::vector<std::string>& args = {}) {
         virt::keysWhenScreenShows("zum beenden eine Taste drücken", " ");
         virt::attachPort(1, &peer);
-        return virt::runProgram(args);
+        return runProgram(args);
     }
 
     // The modem's writes from the dial command on.

@@ -20,8 +20,8 @@ protected:
         virt::reset();
         virt::setTimeLimit(10u * 60u * 1000u);
         virt::attachPort(1, &peer);
-        startup.portHandle = openPort(1);
-        ASSERT_NE(startup.portHandle, NO_PORT);
+        session.portHandle = openPort(1);
+        ASSERT_NE(session.portHandle, NO_PORT);
     }
 
     // A fresh backend and controller, for each case of a table.

@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/virtual/virtual_platform.h"
+#include "support/run_program.h"
 
 #include <gtest/gtest.h>
 

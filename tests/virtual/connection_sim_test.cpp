@@ -45,7 +45,7 @@ TEST_F(SimulatedConnectionTest, ReachesAnIdentifiedController) {
         virt::keysWhenScreenShows("zum beenden eine Taste drücken", " ");
         virt::attachPort(1, &peer);
 
-        EXPECT_EQ(virt::runProgram(c.args), 1);
+        EXPECT_EQ(runProgram(c.args), 1);
         EXPECT_FALSE(everShown("FEHLER"));
         EXPECT_EQ(deviceIdentity.deviceModel, c.model);
         EXPECT_EQ(deviceIdentity.firmwareVersion, c.firmware);

@@ -4,7 +4,7 @@
 #include "support/program_fixture.h"
 #include "terminal/console.h"
 #include "terminal/message_box.h"
-#include "terminal/tone_log.h"
+#include "support/tone_log.h"
 #include "terminal/tones.h"
 
 namespace {
@@ -96,8 +96,8 @@ TEST_F(ConsoleTest, FatalBoxEndsByFlagsAndMode) {
         SCOPED_TRACE(testing::Message() << "flags " << int(c.flags) << " server " << c.serverMode);
         virt::reset();
         virt::attachPort(1, nullptr, 0x30);
-        startup.portHandle = openPort(1);
-        startup.serverMode = c.serverMode;
+        session.portHandle = openPort(1);
+        session.serverMode = c.serverMode;
         virt::keysAt(5000, "\xE0\x48");  // an extended key: both bytes are read
         int code = virt::runPiece([&] { messageBox("Kommunikationsfehler Gerät lesen", c.flags); });
         EXPECT_EQ(code, c.exitCode);

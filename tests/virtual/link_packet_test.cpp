@@ -192,7 +192,7 @@ TEST_F(LinkTest, EightFailedTriesEndTheProgramWithTheOperationsMessage) {
         peer.answerFromMemory = false;
         if (!c.serverMode) virt::keysWhenScreenShows(c.message, " ");
         const int exit = run([&] {
-            startup.serverMode = c.serverMode;
+            session.serverMode = c.serverMode;
             linkState.modemLink = true;  // carrier present: the line itself is fine
             c.call();
         });

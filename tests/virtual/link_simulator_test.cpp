@@ -31,8 +31,8 @@ protected:
         virt::setTimeLimit(10u * 60u * 1000u);
         equipment.port().enterDataMode(0);
         virt::attachPort(1, &rig->peer);
-        startup.portHandle = openPort(1);
-        ASSERT_NE(startup.portHandle, NO_PORT);
+        session.portHandle = openPort(1);
+        ASSERT_NE(session.portHandle, NO_PORT);
     }
 
     // Firmware as the identification would have set it from the controller.

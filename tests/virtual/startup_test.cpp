@@ -35,7 +35,7 @@ TEST_F(StartupTest, UsageAndWrongOptions) {
     };
     for (const Case& c : cases) {
         virt::reset();
-        EXPECT_EQ(virt::runProgram(c.args), 2);
+        EXPECT_EQ(runProgram(c.args), 2);
         EXPECT_EQ(virt::plainOutput(), c.output);
         EXPECT_EQ(virt::beepCount(), c.beeps);
         EXPECT_EQ(virt::windowTitle(), "");  // before the console is set up
@@ -65,9 +65,9 @@ TEST_F(StartupTest, OptionsAreFoundInsideArgumentsFrontOneWins) {
         writeFile("fernwartung.ini", "1\n\n\n\n");
         virt::attachPort(1, nullptr, CTS_DSR);
         virt::endKeyInput();
-        virt::runProgram(c.args);
-        EXPECT_EQ(startup.serverMode, c.serverMode);
-        EXPECT_EQ(startup.loggingEnabled, c.logging);
+        runProgram(c.args);
+        EXPECT_EQ(session.serverMode, c.serverMode);
+        EXPECT_EQ(session.loggingEnabled, c.logging);
         EXPECT_EQ(startup.settings.phoneNumber, c.phone);
         EXPECT_EQ(virt::windowTitle(), "VELMORA, KRT04vel, KRT03vel Fernwartung V 1.5");
     }
@@ -117,7 +117,7 @@ TEST_F(StartupTest, ConfigurationFileCases) {
             virt::attachPort(3, nullptr, CTS_DSR);
             virt::keysWhenScreenShows("Portnummer", KEY_ESC);
             virt::endKeyInput();
-            EXPECT_EQ(virt::runProgram(c.args), 1);
+            EXPECT_EQ(runProgram(c.args), 1);
             if (!c.scan) {
                 EXPECT_EQ(startup.portNumber, c.portNumber);
             }
@@ -139,7 +139,7 @@ TEST_F(StartupTest, ScanListsOpenPortsStarsAttachedOnesAndPresetsTheFirst) {
     virt::attachPort(7, nullptr, CTS_DSR);
     virt::keysWhenScreenShows("Portnummer", KEY_ENTER);
     virt::endKeyInput();
-    virt::runProgram({});
+    runProgram({});
     EXPECT_TRUE(everShown(" freie Ports: 1 3 *5 *7 " + std::string(56, ' ') + "\n")) << virt::screenHistory().front();
     EXPECT_TRUE(everShown("║ 5 "));
     EXPECT_EQ(startup.portNumber, 5);
@@ -172,7 +172,7 @@ TEST_F(StartupTest, PortPromptOutcomes) {
         virt::attachPort(1, nullptr, 0);
         virt::keysWhenScreenShows("Portnummer", c.keys);
         virt::keysWhenScreenShows("FEHLER", "x");
-        EXPECT_EQ(virt::runProgram({}), 1);
+        EXPECT_EQ(runProgram({}), 1);
         EXPECT_TRUE(everShown(c.message));
     }
 }
@@ -180,7 +180,7 @@ TEST_F(StartupTest, PortPromptOutcomes) {
 TEST_F(StartupTest, NoPortAtAllSaysSo) {
     virt::keysWhenScreenShows("Portnummer", KEY_ESC);
     virt::keysWhenScreenShows("FEHLER", "x");
-    EXPECT_EQ(virt::runProgram({}), 1);
+    EXPECT_EQ(runProgram({}), 1);
     EXPECT_TRUE(everShown(" freie Ports: keiner, leider alle belegt"));
 }
 
@@ -208,7 +208,7 @@ TEST_F(StartupTest, PortSetUpFailures) {
         else
             virt::attachPort(1, nullptr, c.lines);
         virt::keysWhenScreenShows("FEHLER", "x");
-        EXPECT_EQ(virt::runProgram({}), 1);
+        EXPECT_EQ(runProgram({}), 1);
         EXPECT_TRUE(everShown(c.message));
         EXPECT_EQ(virt::portOpen(1), c.portOpenAfter);
     }
@@ -218,7 +218,7 @@ TEST_F(StartupTest, PortIsConfigured19200EightNoneOne) {
     writeFile("fernwartung.ini", "1\n");
     virt::attachPort(1, nullptr, CTS_DSR);
     virt::endKeyInput();
-    virt::runProgram({});
+    runProgram({});
     const PortSettings s = virt::portSettings(1);
     EXPECT_EQ(s.baudRate, 19200u);
     EXPECT_EQ(s.byteSize, 8);
@@ -237,7 +237,7 @@ TEST_F(StartupTest, WorkingDirectoryLimit) {
         virt::setWorkingDirectory("/" + std::string(length - 1, 'd'));
         if (length < 494) virt::keysWhenScreenShows("Portnummer", KEY_ESC);
         virt::keysWhenScreenShows("FEHLER", "x");
-        EXPECT_EQ(virt::runProgram({}), 1);
+        EXPECT_EQ(runProgram({}), 1);
         EXPECT_EQ(everShown("Buffer für Filename Inidatei ist zu klein"), length >= 494);
     }
 }

@@ -41,7 +41,6 @@ void KeyDecoder::feed(std::string_view bytes, uint32_t nowMs) {
 }
 
 void KeyDecoder::feed(uint8_t byte, uint32_t nowMs) {
-    expire(nowMs);
     lastByteMs_ = nowMs;
     switch (state_) {
         case State::Ground: ground(byte); break;
@@ -123,8 +122,10 @@ void KeyDecoder::utf8(uint8_t byte) {
     if (!valid) return;
     std::string oemByte = oem(utf8Encode(codePoint_));
     // Characters the code page lacks are dropped; so is 0xE0 (α), which the
-    // program would take as the prefix of an extended key.
-    if (oemByte.size() == 1 && oemByte[0] != '?' && oemByte[0] != '\xE0') keys_ += oemByte;
+    // program would take as the prefix of an extended key, and so are the
+    // glyphs of control bytes (♪ would be Enter).
+    const uint8_t b = oemByte.size() == 1 ? static_cast<uint8_t>(oemByte[0]) : '?';
+    if (b != '?' && b != 0xE0 && b >= 0x20) keys_ += static_cast<char>(b);
 }
 
 void KeyDecoder::escape(uint8_t byte) {

@@ -17,11 +17,15 @@ public:
     // over a remote link, while nobody types the next key this fast.
     static constexpr uint32_t ESC_GAP_MS = 50;
 
-    // Input bytes that arrived at nowMs (any millisecond clock; it may wrap).
+    // Input bytes read at nowMs (any millisecond clock; it may wrap). The
+    // time a byte is read is not the time it arrived: the rest of a
+    // sequence may have waited while the program slept, so reading bytes
+    // never settles what is held.
     void feed(uint8_t byte, uint32_t nowMs);
     void feed(std::string_view bytes, uint32_t nowMs);
-    // Nothing came up to nowMs: after the quiet gap a held Esc becomes the
-    // Esc key and a sequence cut short is dropped.
+    // Input was seen empty at nowMs: nothing arrived since the last byte.
+    // After the quiet gap a held Esc becomes the Esc key and a sequence cut
+    // short is dropped.
     void expire(uint32_t nowMs);
     // Input has ended: whatever is held is settled at once.
     void finish();

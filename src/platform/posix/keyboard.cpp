@@ -56,7 +56,9 @@ bool pumpInput(int timeoutMs) {
         }
     }
     if (keyboard.ended) keyboard.decoder.finish();
-    else keyboard.decoder.expire(timeMs());
+    // Only input seen empty proves the quiet gap after a lone Esc: bytes
+    // read just now may have arrived long ago, while the program slept.
+    else if (!gotBytes) keyboard.decoder.expire(timeMs());
     takeDecoded();
     return gotBytes;
 }

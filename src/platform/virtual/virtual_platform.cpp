@@ -3,7 +3,6 @@
 // exception.
 #include "platform/virtual/virtual_platform.h"
 
-#include "connect/startup.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/state_reset.h"
@@ -148,17 +147,6 @@ int runPiece(const std::function<void()>& piece) {
     }
     flushScreen();
     return -1;
-}
-
-int runProgram(const std::vector<std::string>& args) {
-    std::vector<std::string> all{"fernwartung"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int code = -1;
-    int ended = runPiece([&] { code = programEntry(static_cast<int>(all.size()), argv.data()); });
-    return ended >= 0 ? ended : code;
 }
 
 uint64_t now() { return state.now; }

@@ -35,7 +35,7 @@ public:
     virtual uint32_t lines(uint64_t now) = 0;
 };
 
-// The program's end, thrown by endProgram and caught by runProgram.
+// The program's end, thrown by endProgram and caught by runPiece.
 struct ProgramExit {
     int code;
 };
@@ -77,9 +77,6 @@ void setLocalTime(const LocalDateTime& start);
 // Virtual time after which a wait throws VirtualTimeout (default 1 hour).
 void setTimeLimit(uint64_t ms);
 
-// Runs the program from its entry with the arguments (argv[0] is added) and
-// returns its exit code.
-int runProgram(const std::vector<std::string>& args);
 // Runs any piece of the program on the virtual backend; returns the exit
 // code if it ended the program, -1 if it returned.
 int runPiece(const std::function<void()>& piece);
