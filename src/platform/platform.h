@@ -34,6 +34,9 @@ void beep();
 
 // Is a key byte waiting? Never blocks; flushes the screen first.
 bool keyWaiting();
+// Sleeps until a key byte is waiting or ms have passed, without spinning;
+// true when a key is waiting. Flushes the screen first.
+bool waitForKey(uint32_t ms);
 // One key byte; waits for it when none is waiting. Extended keys come as
 // 0xE0 followed by the second code (up 0x48, down 0x50, left 0x4B,
 // right 0x4D, Page Up 0x49, Page Down 0x51); Enter 13, Backspace 8, Esc 27.

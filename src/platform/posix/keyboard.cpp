@@ -76,6 +76,26 @@ bool keyWaiting() {
     return !keyboard.keys.empty();
 }
 
+bool waitForKey(uint32_t ms) {
+    flushScreen();
+    const uint32_t start = timeMs();
+    while (keyboard.keys.empty()) {
+        const uint32_t elapsed = timeMs() - start;
+        if (elapsed >= ms) return false;
+        uint32_t timeout = ms - elapsed;
+        if (keyboard.ended) {
+            // No key can come; the wait is still a wait.
+            sleepMs(timeout);
+            return false;
+        }
+        // Wake when a held Esc is due to settle.
+        const int expiry = keyboard.decoder.msUntilExpiry(timeMs());
+        if (expiry >= 0 && static_cast<uint32_t>(expiry) < timeout) timeout = static_cast<uint32_t>(expiry);
+        pumpInput(static_cast<int>(timeout));
+    }
+    return true;
+}
+
 int readKeyByte() {
     flushScreen();
     while (keyboard.keys.empty()) {

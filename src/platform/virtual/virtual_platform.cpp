@@ -193,6 +193,17 @@ bool keyWaiting() {
     return !state.keys.empty();
 }
 
+bool waitForKey(uint32_t ms) {
+    flushScreen();
+    const uint64_t deadline = state.now + ms;
+    for (;;) {
+        virt::fireKeys();
+        if (!state.keys.empty()) return true;
+        if (state.now >= deadline) return false;
+        virt::advanceTo(std::min(virt::nextKeyTime(), deadline));
+    }
+}
+
 int readKeyByte() {
     flushScreen();
     for (;;) {
