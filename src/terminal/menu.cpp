@@ -18,7 +18,6 @@
 
 namespace {
 constexpr uint32_t ALARM_TIMEOUT_MS = 30000;
-constexpr uint32_t POLL_MS = 50;
 constexpr uint8_t LINE_2 = 0x40;
 constexpr uint8_t EXPERT_MODE = 0x04;
 
@@ -175,22 +174,23 @@ uint8_t selectMenu(uint8_t initial, uint8_t marked, uint8_t mode, std::string_vi
                 deadline = timeMs() + ALARM_TIMEOUT_MS;
                 keyboardState.stepCount = 0;
                 toneClick();
-                if (index < 0) {
-                    index = m.last;
-                    if (sameMenu(specText, USER_MODE) && deviceIdentity.firmwareVersion < 15 && index == 1) index = 0;
+                if (index < 0 || index > m.last) {
+                    index = index < 0 ? m.last : 0;
                     toneClick();
-                } else if (index > m.last) {
-                    index = 0;
-                    toneClick();
+                    // A wrap onto an item the controller lacks passes it
+                    // over too, or the wrap would offer it after all.
+                    index = applyHidingRules(specText, index, direction);
                 }
             } else {
+                // Sleep until a key, the periodic tasks or, while an alarm
+                // shows, the time-out.
                 const int32_t untilTimeout = static_cast<int32_t>(deadline - timeMs());
-                uint32_t wait = POLL_MS;
-                // While an alarm shows, the time-out is due; otherwise the
-                // next key or the periodic tasks.
-                if (!controllerStatus.alarmShown) wait = ALARM_TIMEOUT_MS;
-                else if (untilTimeout > 0) wait = static_cast<uint32_t>(untilTimeout) + 1;
+                uint32_t wait = ALARM_TIMEOUT_MS;
+                if (controllerStatus.alarmShown && keyboardState.infoAllowed && untilTimeout > 0)
+                    wait = static_cast<uint32_t>(untilTimeout) + 1;
                 idleWait(wait);
+                // Without an alarm the time-out keeps moving while we sleep.
+                if (!controllerStatus.alarmShown) deadline = timeMs() + ALARM_TIMEOUT_MS;
             }
             runPeriodicTasks();
             if (keyboardState.infoAllowed && static_cast<int32_t>(timeMs() - deadline) > 0) {

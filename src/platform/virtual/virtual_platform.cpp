@@ -47,6 +47,7 @@ struct VirtualState {
     ScreenCells lastFlushed{};
     bool anyFlush = false;
     std::vector<Sleep> sleeps;
+    std::vector<Sleep> keyWaits;
     std::string cachedText;
     ScreenCells cachedCells{};
     bool cacheValid = false;
@@ -155,6 +156,7 @@ int beepCount() { return state.beeps; }
 std::string windowTitle() { return screen.title; }
 const std::vector<std::string>& screenHistory() { return state.history; }
 const std::vector<Sleep>& sleeps() { return state.sleeps; }
+const std::vector<Sleep>& keyWaits() { return state.keyWaits; }
 bool portOpen(int number) { return number >= 1 && number <= 8 && state.ports[number].open; }
 ::PortSettings portSettings(int number) { return state.ports.at(number).settings; }
 
@@ -195,6 +197,7 @@ bool keyWaiting() {
 
 bool waitForKey(uint32_t ms) {
     flushScreen();
+    if (state.keyWaits.size() < 100000) state.keyWaits.push_back({state.now, ms});
     const uint64_t deadline = state.now + ms;
     for (;;) {
         virt::fireKeys();

@@ -95,6 +95,8 @@ struct Sleep {
     uint32_t ms;
 };
 const std::vector<Sleep>& sleeps();
+// The waits for a key (waitForKey), with their longest duration.
+const std::vector<Sleep>& keyWaits();
 // Ports currently open, and the line settings last applied to one.
 bool portOpen(int number);
 ::PortSettings portSettings(int number);
