@@ -1,0 +1,40 @@
+// The electrode row and legend.
+#include "monitor/electrodes.h"
+
+#include "terminal/display.h"
+
+namespace {
+constexpr uint8_t WET = 0xFF;  // full block
+constexpr uint8_t DRY = 0xDB;  // shown as "O"
+constexpr uint8_t UP_ARROW = 0x00;
+constexpr uint8_t DOWN_ARROW = 0x07;
+}  // namespace
+
+uint8_t electrodePattern(uint8_t levelLow) {
+    switch (levelLow & 0x06) {
+        case 4: return 9;   // top and bottom electrode
+        case 2: return 17;  // one electrode
+        default: return 15;
+    }
+}
+
+void drawElectrodeRow(uint8_t pattern, uint8_t electrodes) {
+    uint8_t p = pattern;
+    uint8_t h = electrodes;
+    do {
+        if (p & 1) putLcdChar((h & 1) ? WET : DRY);
+        else putLcdChar(' ');
+        h >>= 1;
+        if (p & 0x10) {
+            printText("   ");
+            return;
+        }
+        p >>= 1;
+    } while (p != 0);
+}
+
+void drawElectrodeLegend(uint8_t pattern) {
+    putLcdChar((pattern & 1) ? UP_ARROW : ' ');
+    printText((pattern & 2) ? "23" : "  ");
+    putLcdChar((pattern & 8) ? DOWN_ARROW : ' ');
+}
