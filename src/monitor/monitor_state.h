@@ -1,0 +1,13 @@
+// State the status monitor's units share: whether the Info screen runs (the
+// periodic tasks leave it alone then) and the periodic tasks' clocks.
+#pragma once
+
+#include <cstdint>
+
+struct MonitorState {
+    bool inInfoScreen = false;
+    uint32_t lastTaskRun = 0;        // last run of the periodic tasks past the 1-second gate
+    uint32_t electrodePhaseEnd = 0;  // end of the electrode display's 4-second cycle
+    bool refreshedSinceConnect = false;  // the first run after a connection refreshes all
+};
+extern MonitorState monitorState;
