@@ -1,5 +1,6 @@
 // The connection cycle: connect, show the connection line, save typed-in
-// settings, identify the controller and hand over to the main loop.
+// settings, identify the controller and hand over to the main loop; in
+// server mode, call after call.
 #include "connect/cycle.h"
 
 #include "connect/connection.h"
@@ -10,16 +11,7 @@
 #include "platform/platform.h"
 #include "terminal/console.h"
 
-namespace {
-// Until the main loop exists the hand-over ends the program the way its
-// exit path does: a modem link is hung up, the port closed, exit code 1.
-[[noreturn]] void handOverToMainLoop() {
-    if (linkState.modemLink) hangUpModem();
-    if (session.portHandle != NO_PORT) closePort(session.portHandle);
-    session.portHandle = NO_PORT;
-    endProgram(1);
-}
-}  // namespace
+CycleHooks cycleHooks;
 
 void runConnectionCycle() {
     for (;;) {
@@ -32,6 +24,7 @@ void runConnectionCycle() {
         connectionTimes.connectStart = connectionTimes.lastKeyTime = timeMs();
         if (startup.settingsEdited) saveTypedSettings();
         identifyDevice();
-        handOverToMainLoop();
+        if (cycleHooks.mainLoop) cycleHooks.mainLoop();
+        if (!session.serverMode) endProgram(1);
     }
 }

@@ -8,6 +8,7 @@ struct MonitorState {
     bool inInfoScreen = false;
     uint32_t lastTaskRun = 0;        // last run of the periodic tasks past the 1-second gate
     uint32_t electrodePhaseEnd = 0;  // end of the electrode display's 4-second cycle
-    bool refreshedSinceConnect = false;  // the first run after a connection refreshes all
+    bool refreshed = false;              // a full refresh has run ...
+    uint32_t refreshedConnectStart = 0;  // ... for the connection made at this time
 };
 extern MonitorState monitorState;

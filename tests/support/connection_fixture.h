@@ -9,6 +9,17 @@
 #include <string>
 #include <vector>
 
+namespace test {
+// A fatal box is closed with a key; a connected program is left through
+// the main menu's exit question, in either language.
+inline void leaveWhenConnected() {
+    virt::keysWheneverScreenShows("zum beenden eine Taste drücken", " ");
+    for (const char* mainMenu : {"HAUPTMENÜ", "MAIN MENU"}) virt::keysWheneverScreenShows(mainMenu, virt::KEY_ESC);
+    for (const char* question : {"PROGRAMM BEENDEN", "EXIT PROGRAM?"})
+        virt::keysWheneverScreenShows(question, virt::KEY_DOWN + virt::KEY_ENTER);
+}
+}  // namespace test
+
 class ConnectionTest : public ProgramTest {
 protected:
     static constexpr uint8_t VELMORA_FW14 = 0x8E;  // present, model 4, firmware 14
@@ -45,9 +56,10 @@ protected:
                 static_cast<uint16_t>(static_cast<uint8_t>(name[2 * i]) | static_cast<uint8_t>(name[2 * i + 1]) << 8);
     }
 
-    // Runs the program; a fatal box is closed with a key.
+    // Runs the program; a fatal box is closed with a key, and a connected
+    // program is left through the main menu's exit question.
     int run(const std::vector<std::string>& args = {}) {
-        virt::keysWhenScreenShows("zum beenden eine Taste drücken", " ");
+        test::leaveWhenConnected();
         virt::attachPort(1, &peer);
         return runProgram(args);
     }

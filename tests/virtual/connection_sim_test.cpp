@@ -5,6 +5,7 @@
 #include "connect/identification.h"
 #include "link/packet.h"
 #include "link/transactions.h"
+#include "support/connection_fixture.h"
 #include "support/program_fixture.h"
 #include "support/sim_peer.h"
 
@@ -42,16 +43,23 @@ TEST_F(SimulatedConnectionTest, ReachesAnIdentifiedController) {
         equipment.controller().setClockByte(13, 0x5A, 0);
         test::SimPeer peer(equipment);
         writeFile("fernwartung.ini", "1\n\n\n4321\n");
-        virt::keysWhenScreenShows("zum beenden eine Taste drücken", " ");
+        test::leaveWhenConnected();
+        // Server mode: given up while waiting for the next call.
+        virt::keysWheneverScreenShows("1 Anruf", "x");
         virt::attachPort(1, &peer);
 
         EXPECT_EQ(runProgram(c.args), 1);
-        EXPECT_FALSE(everShown("FEHLER"));
+        const bool server = !c.args.empty() && c.args[0] == "/s";
+        // Server mode waits for the next call until given up with a key.
+        EXPECT_EQ(everShown("FEHLER"), server);
+        EXPECT_EQ(everShown("Servermodus wurde abgebrochen"), server);
         EXPECT_EQ(deviceIdentity.deviceModel, c.model);
         EXPECT_EQ(deviceIdentity.firmwareVersion, c.firmware);
         EXPECT_EQ(deviceIdentity.deviceName, "Hallenbd");
         EXPECT_EQ(settingsMemory.displaySettings, 0x5A);
-        EXPECT_EQ(linkState.modemLink, c.modemLink);
+        if (c.args.empty() || c.args[0] != "/s") {
+            EXPECT_EQ(linkState.modemLink, c.modemLink);
+        }
         EXPECT_EQ(linkState.cableLink, !c.modemLink);
         EXPECT_EQ(linkStats.Retrys, 0u);
         EXPECT_EQ(connectionState.callCount, c.args == std::vector<std::string>{"/s"} ? 1 : 0);

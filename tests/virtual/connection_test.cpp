@@ -56,7 +56,6 @@ TEST_F(ConnectionTest, CableHandshake) {
             EXPECT_EQ(row(2).rfind(" Kabelverbindung zum Gerät ", 0), 0u) << row(2);
             EXPECT_EQ(row(1).rfind(" Verbindung über COM1 seit 0:00:00        ", 0), 0u) << row(1);
             EXPECT_EQ(connectionTimes.connectStart, 4000u);
-            EXPECT_EQ(connectionTimes.lastKeyTime, 4000u);
             EXPECT_EQ(deviceIdentity.deviceModel, 4);
         } else {
             EXPECT_TRUE(everShown("Direktverbindung zum Gerät konnte nicht hergestellt werden"));

@@ -2,6 +2,7 @@
 // to the key code, the steps and the hotkeys; the 5-second notice wait.
 #include "link/transactions.h"
 #include "session/session.h"
+#include "support/connected_fixture.h"
 #include "support/program_fixture.h"
 #include "support/terminal_keys.h"
 #include "support/tone_log.h"
@@ -93,7 +94,9 @@ TEST_F(KeyTest, EachKeyOfBothTables) {
     }
 }
 
-TEST_F(KeyTest, NoticeWaitsFiveSecondsForAKey) {
+class NoticeTest : public ConnectedTest {};
+
+TEST_F(NoticeTest, WaitsFiveSecondsForAKey) {
     struct Case {
         const char* name;
         int keyAt;  // -1: none
@@ -108,7 +111,7 @@ TEST_F(KeyTest, NoticeWaitsFiveSecondsForAKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        virt::reset();
+        connectTo();
         settingsMemory.displaySettings = 0x08;  // key sounds on
         setLcdOrigin(12, 7);
         if (c.keyAt >= 0) virt::keysAt(static_cast<uint64_t>(c.keyAt), "\r");

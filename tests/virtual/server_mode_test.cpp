@@ -27,13 +27,13 @@ TEST_F(ServerModeTest, CallIsAnsweredCountedAndIdentified) {
     // Left over from an earlier call: every wait starts the statistics anew.
     linkStats = LinkStats{5, 7, 300};
 
+    virt::keysWheneverScreenShows("1 Anruf", "x");  // given up while waiting for the next
     EXPECT_EQ(run({"/s"}), 1);
     EXPECT_TRUE(everShown("       Servermodus       "));
     EXPECT_TRUE(everShown("0 Anrufe"));
     EXPECT_TRUE(everShown("warte auf Anruf(e)"));
     EXPECT_EQ(peer.timeOf("ATA\r\n"), 10000u);  // at once on RING (100 ms polls)
-    EXPECT_EQ(peer.wire, INIT + "ATA\r\n" + "+++ATH0\r\n");
-    EXPECT_TRUE(linkState.modemLink);
+    EXPECT_EQ(peer.wire.substr(0, INIT.size() + 5), INIT + "ATA\r\n");
     EXPECT_EQ(connectionState.callCount, 1);
     EXPECT_EQ(deviceIdentity.deviceModel, 4);
     // Identification request, the device name, the settings memory, register 3.
@@ -55,7 +55,8 @@ TEST_F(ServerModeTest, MissedCallProbesTheModemAgain) {
     EXPECT_GE(escape, 10000u + 99000u);
     EXPECT_LE(escape, 10000u + 99050u);
     EXPECT_EQ(peer.timeOf(INIT.substr(0, 3), 1), escape + 3000);
-    EXPECT_EQ(peer.wire, INIT + "ATA\r\n+++" + INIT + "ATA\r\n" + "+++ATH0\r\n");
+    const std::string calls = INIT + "ATA\r\n+++" + INIT + "ATA\r\n";
+    EXPECT_EQ(peer.wire.substr(0, calls.size()), calls);
     EXPECT_EQ(peer.timeOf("ATA\r\n", 1), 150000u);
     EXPECT_EQ(connectionState.callCount, 1);  // the missed call does not count
     EXPECT_EQ(deviceIdentity.deviceModel, 4);

@@ -32,11 +32,18 @@ struct KeyStep {
     std::string keys;
 };
 
+struct StandingKeys {
+    std::string screenText;  // UTF-8
+    std::string keys;
+    bool fired = false;  // typed for this showing of the text
+};
+
 struct VirtualState {
     uint64_t now = 0;
     uint64_t limit = 3600u * 1000u;
     std::array<Port, 9> ports{};
     std::deque<KeyStep> script;
+    std::vector<StandingKeys> standing;
     std::deque<int> keys;
     bool inputEnded = false;
     std::string workingDirectory = "/tmp";
@@ -64,14 +71,26 @@ const std::string& currentScreenText() {
     return state.cachedText;
 }
 
-void fireKeys() {
+// The standing keys are typed only while the program waits, as a user
+// types at what he sees; a mere poll for a key does not let them in.
+void fireKeys(bool waiting = true) {
     while (!state.script.empty()) {
         const KeyStep& step = state.script.front();
         bool due = step.atTime ? state.now >= step.time
                                : currentScreenText().find(step.screenText) != std::string::npos;
-        if (!due) return;
+        if (!due) break;
         for (char c : step.keys) state.keys.push_back(static_cast<uint8_t>(c));
         state.script.pop_front();
+    }
+    if (!waiting || !state.keys.empty()) return;
+    for (StandingKeys& standing : state.standing) {
+        const bool shown = currentScreenText().find(standing.screenText) != std::string::npos;
+        if (shown && !standing.fired) {
+            for (char c : standing.keys) state.keys.push_back(static_cast<uint8_t>(c));
+            standing.fired = true;
+            return;
+        }
+        if (!shown) standing.fired = false;
     }
 }
 
@@ -134,6 +153,10 @@ void keysWhenScreenShows(const std::string& utf8Text, const std::string& keys) {
     state.script.push_back(KeyStep{false, 0, utf8Text, keys});
 }
 
+void keysWheneverScreenShows(const std::string& utf8Text, const std::string& keys) {
+    state.standing.push_back(StandingKeys{utf8Text, keys});
+}
+
 void endKeyInput() { state.inputEnded = true; }
 void setWorkingDirectory(const std::string& path) { state.workingDirectory = path; }
 void setLocalTime(const LocalDateTime& start) { state.localStart = start; }
@@ -191,7 +214,7 @@ void beep() { ++state.beeps; }
 
 bool keyWaiting() {
     flushScreen();
-    virt::fireKeys();
+    virt::fireKeys(false);
     return !state.keys.empty();
 }
 

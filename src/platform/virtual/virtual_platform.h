@@ -60,6 +60,10 @@ void busyPort(int number);
 // the time; whenScreenShows fires when the grid (as UTF-8) contains the text.
 void keysAt(uint64_t time, const std::string& keys);
 void keysWhenScreenShows(const std::string& utf8Text, const std::string& keys);
+// Besides the script: typed each time the text appears on the screen while
+// the program waits, once per appearance (for a box or question that may
+// come at any point).
+void keysWheneverScreenShows(const std::string& utf8Text, const std::string& keys);
 // Extended keys for the scripts: "\xE0" followed by the code.
 inline const std::string KEY_UP = "\xE0\x48";
 inline const std::string KEY_DOWN = "\xE0\x50";

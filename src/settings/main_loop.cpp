@@ -1,0 +1,107 @@
+// runMainLoop, drawHotkeyBar and confirmExit.
+#include "settings/main_loop.h"
+
+#include "connect/connection.h"
+#include "connect/cycle.h"
+#include "link/packet.h"
+#include "link/transactions.h"
+#include "platform/platform.h"
+#include "session/controller_status.h"
+#include "session/session.h"
+#include "terminal/console.h"
+#include "terminal/display.h"
+#include "terminal/front_panel.h"
+#include "terminal/hooks.h"
+#include "terminal/keyboard.h"
+#include "terminal/keyboard_state.h"
+#include "terminal/menu.h"
+#include "terminal/tones.h"
+
+#include <array>
+
+namespace {
+// The connection cycle hands over here once the controller is identified.
+const bool hookInstalled = [] {
+    cycleHooks.mainLoop = runMainLoop;
+    return true;
+}();
+
+constexpr uint8_t MODES_REGISTER = 4;
+constexpr uint16_t SOLAR_NOT_PRESENT = 0x000C;
+
+struct BarWord {
+    const char* letter;
+    const char* rest;
+};
+// Row 4 (exit) stands above row 5 (level control), unlike the main menu.
+constexpr std::array<BarWord, 6> BAR_WORDS = {{
+    {"F", "ilter"}, {"R", "ücksp"}, {"H", "eizen"}, {"S", "olar"}, {"E", "nde"}, {"N", "iveau"},
+}};
+
+void dispatch(uint8_t entry) {
+    switch (entry) {
+        case HOTKEY_SOLAR:
+            if ((readRegister(MODES_REGISTER) & SOLAR_NOT_PRESENT) == SOLAR_NOT_PRESENT) {
+                toneDiscard();
+                waitKey(lcd("\fSolar ist nicht\nvorhanden!"));
+            }
+            return;
+        case MENU_NONE:
+            keyboardState.hotkeyTarget = HOTKEY_EXIT;
+            confirmExit();
+            return;
+        case HOTKEY_EXIT:
+            confirmExit();
+            return;
+        default:
+            // The branches open here as they come; until then the entry
+            // leads back to the main menu.
+            return;
+    }
+}
+}  // namespace
+
+void drawHotkeyBar() {
+    (void)hookInstalled;
+    setLcdOrigin(45, 5);
+    setTextAttribute(ATTR_HEADING);
+    gotoXY(42, 3);
+    consoleWrite("   Hotkey   ");
+    setTextAttribute(ATTR_DISPLAY);
+    const bool vel = deviceIdentity.deviceModel == MODEL_VELMORA;
+    for (int i = 0; i < 7; ++i) {
+        drawFrame(42, 3 * i + 4, i == 0 ? 8 : 8 | 0x80, 2);
+        const BarWord word = i < 6 ? BAR_WORDS[i] : vel ? BarWord{"V", "ELsys"} : BarWord{"K", "RTsys"};
+        gotoXY(45, 3 * i + 6);
+        setTextAttribute(ATTR_HIGHLIGHT);
+        consoleText(word.letter);
+        setTextAttribute(ATTR_DISPLAY);
+        consoleText(word.rest);
+    }
+}
+
+void confirmExit() {
+    const uint8_t answer = selectMenu(0, MENU_NONE, MENU_NAVIGATION, lcd("PROGRAMM BEENDEN~EXIT PROGRAM?_Nein_Ja~no_yes"));
+    if (answer != 1) return;
+    if (linkState.modemLink) hangUpModem();
+    if (session.portHandle != NO_PORT) closePort(session.portHandle);
+    session.portHandle = NO_PORT;
+    endProgram(1);
+}
+
+void runMainLoop() {
+    drawHotkeyBar();
+    runInfoScreen();
+    if (session.serverMode) return;
+    // The menus show on the front panel; the Info screen leaves it drawn
+    // too, this is for the program without it.
+    drawPanel(9);
+    for (;;) {
+        // After a declined exit question the target is the exit entry,
+        // which the list does not show: reopen on the first entry then.
+        const uint8_t initial = keyboardState.hotkeyTarget <= HOTKEY_SYSTEM ? keyboardState.hotkeyTarget : 0;
+        const uint8_t entry = selectMenu(initial, MENU_NONE, MENU_NAVIGATION, mainMenuSpec());
+        keyboardState.hotkeyTarget = entry;
+        dispatch(entry);
+    }
+}
