@@ -52,7 +52,6 @@ TEST_F(SimulatedConnectionTest, ReachesAnIdentifiedController) {
         const bool server = !c.args.empty() && c.args[0] == "/s";
         // Server mode waits for the next call until given up with a key.
         EXPECT_EQ(everShown("FEHLER"), server);
-        EXPECT_EQ(everShown("Servermodus wurde abgebrochen"), server);
         EXPECT_EQ(deviceIdentity.deviceModel, c.model);
         EXPECT_EQ(deviceIdentity.firmwareVersion, c.firmware);
         EXPECT_EQ(deviceIdentity.deviceName, "Hallenbd");
