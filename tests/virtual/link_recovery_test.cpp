@@ -249,6 +249,34 @@ TEST_F(LinkRecoveryTest, KeyInAnyOneSecondWaitGivesUp) {
     }
 }
 
+TEST_F(LinkRecoveryTest, FailingSerialCallEndsWithItsStep) {
+    // The ring goes out at 5 s and the connect line at 6.5 s.
+    struct Case {
+        virt::PortCall call;
+        uint64_t from;
+        const char* message;
+    };
+    const Case cases[] = {
+        {virt::PortCall::Read, 5000, "ReadFile RING"},
+        {virt::PortCall::Write, 5000, "WriteFile RING"},
+        {virt::PortCall::TxWait, 5000, "WaitCommEvent RING"},
+        {virt::PortCall::Write, 6000, "WriteFile CONNECT"},
+        {virt::PortCall::TxWait, 6000, "WaitCommEvent CONNECT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fresh();
+        virt::failPortCall(1, c.call, c.from);
+        virt::keysWhenScreenShows(CLOSE_BOX, " ");
+
+        EXPECT_EQ(virt::runPiece([] { recoverLink(); }), 1);
+        EXPECT_TRUE(everShown(c.message));
+        EXPECT_TRUE(everShown("FEHLER"));
+        EXPECT_FALSE(virt::portOpen(1));
+        EXPECT_EQ(virt::now(), c.from == 5000 ? 5000u : 6500u);  // the box closed at once
+    }
+}
+
 TEST(LinkWithoutRecoveryTest, ModemLinkEndsAtTheEighthFailure) {
     virt::reset();
     test::ScriptedPeer peer;
