@@ -80,7 +80,7 @@ void ControllerPort::rung(uint64_t now) {
     tail_.clear();
     // Only one answer at a time.
     std::erase_if(pending_, [](const Pending& p) { return p.isAnswer; });
-    schedule(now + timing_.ataDelayMs, Bytes(CONTROLLER_ANSWER, CONTROLLER_ANSWER + 4), true);
+    schedule(now + timing_.ataDelayMs, Bytes(answer_.begin(), answer_.end()), true);
     emit(now, EventKind::Link, "rung");
 }
 
@@ -101,7 +101,9 @@ void ControllerPort::fireNext(const Send& send) {
         state_ = State::AwaitConnect;
         sawConnect_ = false;
         tail_.clear();
-        emit(next.due, EventKind::Link, "controller answers ATA");
+        std::string said(next.bytes.begin(), next.bytes.end());
+        std::erase(said, '\r');
+        emit(next.due, EventKind::Link, "controller answers " + said);
     }
     send(next.due, next.bytes);
 }

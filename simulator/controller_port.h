@@ -53,6 +53,9 @@ public:
     void goOffline(uint64_t now);
 
     State state() const { return state_; }
+    // What the controller says when it is rung (CONTROLLER_ANSWER); a test
+    // can make it say less, as a controller whose line is waking up might.
+    void setCableAnswer(const std::string& answer) { answer_ = answer; }
     PortTiming& timing() { return timing_; }
     // Frames ignored for a wrong check byte.
     unsigned badFrames() const { return badFrames_; }
@@ -78,6 +81,7 @@ private:
     State state_ = State::Offline;
     FrameReceiver framer_;
     std::string tail_;  // the last bytes heard, for "RING" and "CONNECT"
+    std::string answer_ = CONTROLLER_ANSWER;
     bool sawConnect_ = false;
     std::vector<Pending> pending_;  // in order of time
     unsigned badFrames_ = 0;

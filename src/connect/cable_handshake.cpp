@@ -1,16 +1,15 @@
 // The cable handshake.
 #include "connect/cable_handshake.h"
 
-#include "connect/serial_line.h"
 #include "connect/startup.h"
+#include "link/cable_lines.h"
 #include "link/packet.h"
+#include "link/serial_line.h"
 #include "platform/platform.h"
 #include "terminal/console.h"
 #include "terminal/message_box.h"
 
 namespace {
-constexpr std::string_view RING_TO_CONTROLLER = "\r\nRING\r\n";
-constexpr std::string_view CONNECT_TO_CONTROLLER = "\r\nCONNECT 38000\r\n";
 constexpr uint32_t ANSWER_WAIT_MS = 1000;
 constexpr int ANSWER_LIMIT = 246;
 }  // namespace

@@ -5,7 +5,7 @@
 #include "connect/cable_handshake.h"
 #include "connect/line_entry.h"
 #include "connect/modem_dialogue.h"
-#include "connect/serial_line.h"
+#include "link/serial_line.h"
 #include "connect/startup.h"
 #include "link/packet.h"
 #include "platform/platform.h"

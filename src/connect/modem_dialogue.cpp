@@ -4,7 +4,7 @@
 
 #include "connect/connection.h"
 #include "connect/line_entry.h"
-#include "connect/serial_line.h"
+#include "link/serial_line.h"
 #include "connect/startup.h"
 #include "link/packet.h"
 #include "link/transactions.h"

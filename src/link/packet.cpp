@@ -19,17 +19,23 @@ constexpr std::array<uint8_t, 16> SYNC_BURST = {0xF2, 0xBD, 0xE2, 0xBC, 0xF4, 0x
                                                 0xF1, 0xB8, 0xE6, 0x0D, 0x3B, 0x8F, 0x4F, 0x1C};
 constexpr int FRAME_LENGTH = 5;
 constexpr uint32_t REPLY_TIMEOUT_MS = 1000;
+constexpr uint32_t DRAIN_LIMIT_MS = 1000;
 // Codes of the reply status bytes from firmware 15 on.
 constexpr uint8_t REPLY_ACCEPTED = 0xAE;
 constexpr uint8_t REPLY_ENDED_AT_DEVICE = 0x55;
 
-// Stale bytes would be taken for the start of the reply.
-void drainReceiver(int port) {
+// Stale bytes would be taken for the start of the reply. A controller
+// leaves a few behind at most; a line that is still talking after a second
+// (a babbling device, noise on a broken cable) has no room for a reply, and
+// the try fails rather than wait for a quiet that may never come.
+bool drainReceiver(int port) {
+    const uint32_t start = timeMs();
     uint8_t scratch = 0;
     for (;;) {
         int n = readPort(port, &scratch, 1);
         if (n < 0) linkFailure("Buffer leeren Paket senden");
-        if (n == 0) return;
+        if (n == 0) return true;
+        if (timeMs() - start >= DRAIN_LIMIT_MS) return false;
         sleepMs(2);
     }
 }
@@ -90,7 +96,10 @@ void sendSyncBurst() {
 bool exchangePacket() {
     const int port = session.portHandle;
     LinkPacket& packet = linkState.packet;
-    drainReceiver(port);
+    if (!drainReceiver(port)) {
+        linkState.linkSynchronised = false;
+        return false;
+    }
     if (writePort(port, packet.bytes.data(), FRAME_LENGTH) != FRAME_LENGTH)
         linkFailure("WriteFile Paket senden");
     sleepMs(10);

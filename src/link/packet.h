@@ -27,6 +27,7 @@ uint8_t checkByte(const uint8_t* bytes);
 
 void sendSyncBurst();
 // Sends the request in linkState.packet and collects and checks the reply.
+// False also when the line would not go quiet before the request.
 bool exchangePacket();
 // After a failed exchange on a modem link: ends the program when the line
 // has dropped.

@@ -3,6 +3,7 @@
 #include "link/transactions.h"
 
 #include "link/packet.h"
+#include "link/recovery.h"
 #include "platform/platform.h"
 #include "platform/state_reset.h"
 
@@ -42,9 +43,9 @@ const LinkPacket& transact(const std::array<uint8_t, 4>& head, std::string_view 
         }
         checkCarrier();
         ++linkStats.Retrys;
-        // Recovery of a cable link goes here: on a cable link at the last
-        // try, ring the controller again; when it answers, tries = TRIES, so
-        // that seven more tries follow.
+        // On a cable the controller may have dropped its end: ring it up
+        // again at the last try, and seven more tries follow.
+        if (linkState.cableLink && tries == 1 && recoverLink()) tries = TRIES;
         --tries;
         if (tries == 0) linkFailure(failureText);
     }

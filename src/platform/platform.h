@@ -100,7 +100,8 @@ bool setReadsImmediate(int port);
 int readPort(int port, uint8_t* buffer, int max);
 // Writes all bytes; the count written or -1 on failure.
 int writePort(int port, const uint8_t* data, int count);
-// Returns when the last byte written has left the port.
+// Returns when the last byte written has left the port; false on failure and
+// when it has not left after a few seconds (a wedged transmitter).
 bool waitTxEmpty(int port);
 // Waits until a byte has arrived or timeoutMs has passed: 1 bytes waiting,
 // 0 time-out, -1 failure. Never spins.

@@ -78,3 +78,12 @@ TEST(Cable, TranscriptHasBothDirectionsWithTimes) {
     EXPECT_EQ(line.eq.transcript().receivedText(), "\r\nRING\r\n");
     EXPECT_EQ(sim::formatChunk(chunks[1]), "0.240 < 41 54 41 0D  |ATA.|");
 }
+
+TEST(Cable, AnswerToTheRingCanBeSet) {
+    // Tests of the terminal need a controller that says less than "ATA".
+    Line line;
+    line.eq.port().setCableAnswer("TA\r");
+    line.send(std::string("\r\nRING\r\n"));
+    EXPECT_EQ(textOf(line.runFor(1000)), "TA\r");
+    EXPECT_EQ(line.eq.port().state(), sim::ControllerPort::State::AwaitConnect);
+}

@@ -11,4 +11,10 @@ namespace posix {
 // a stall.
 bool writeAll(int fd, const void* data, size_t count, int stallMs = -1);
 
+// Runs call(fd), a blocking call that a signal interrupts (tcdrain), until it
+// returns, but gives up after limitMs: a ticking interval timer keeps
+// interrupting it so that the time can be looked at. 1 done, 0 gave up,
+// -1 failed (errno says why).
+int callWithin(int (*call)(int), int fd, int limitMs);
+
 }  // namespace posix

@@ -27,6 +27,10 @@ namespace {
 
 // A write that makes no progress for this long has met a dead line.
 constexpr int WRITE_STALL_MS = 10000;
+// The program's writes take milliseconds to leave at 19200 baud; a
+// transmitter still busy after this long is wedged (a USB adapter that hangs)
+// and would otherwise hold the program for ever.
+constexpr int TX_EMPTY_LIMIT_MS = 5000;
 
 struct Speed {
     uint32_t baud;
@@ -172,9 +176,7 @@ int writePort(int port, const uint8_t* data, int count) {
 
 bool waitTxEmpty(int port) {
     if (port < 0) return false;
-    while (::tcdrain(port) != 0)
-        if (errno != EINTR) return false;
-    return true;
+    return posix::callWithin(::tcdrain, port, TX_EMPTY_LIMIT_MS) == 1;
 }
 
 int waitReadable(int port, uint32_t timeoutMs) {

@@ -22,6 +22,7 @@ struct Port {
     SerialPeer* peer = nullptr;
     uint32_t lines = 0;
     std::deque<uint8_t> received;  // arrived, not yet read by the program
+    std::array<uint64_t, 3> failFrom{NEVER, NEVER, NEVER};  // by PortCall
     ::PortSettings settings{};
 };
 
@@ -107,6 +108,13 @@ Port* portOf(int handle) {
     return &state.ports[handle];
 }
 
+// The open port, unless the call has been made to fail by now.
+Port* workingPort(int handle, PortCall call) {
+    Port* port = portOf(handle);
+    if (port && state.now >= port->failFrom[static_cast<size_t>(call)]) return nullptr;
+    return port;
+}
+
 void pullFromPeer(Port& port) {
     if (!port.peer) return;
     uint8_t buffer[256];
@@ -143,6 +151,10 @@ void busyPort(int number) {
     Port& port = state.ports.at(number);
     port.exists = true;
     port.busy = true;
+}
+
+void failPortCall(int number, PortCall call, uint64_t from) {
+    state.ports.at(number).failFrom[static_cast<size_t>(call)] = from;
 }
 
 void keysAt(uint64_t time, const std::string& keys) {
@@ -293,7 +305,7 @@ bool setTxEmptyEvent(int handle) { return virt::portOf(handle) != nullptr; }
 bool setReadsImmediate(int handle) { return virt::portOf(handle) != nullptr; }
 
 int readPort(int handle, uint8_t* buffer, int max) {
-    virt::Port* port = virt::portOf(handle);
+    virt::Port* port = virt::workingPort(handle, virt::PortCall::Read);
     if (!port) return -1;
     virt::pullFromPeer(*port);
     int n = 0;
@@ -305,13 +317,13 @@ int readPort(int handle, uint8_t* buffer, int max) {
 }
 
 int writePort(int handle, const uint8_t* data, int count) {
-    virt::Port* port = virt::portOf(handle);
+    virt::Port* port = virt::workingPort(handle, virt::PortCall::Write);
     if (!port) return -1;
     if (port->peer && count > 0) port->peer->receive(data, static_cast<size_t>(count), state.now);
     return count;
 }
 
-bool waitTxEmpty(int handle) { return virt::portOf(handle) != nullptr; }
+bool waitTxEmpty(int handle) { return virt::workingPort(handle, virt::PortCall::TxWait) != nullptr; }
 
 int waitReadable(int handle, uint32_t timeoutMs) {
     virt::Port* port = virt::portOf(handle);

@@ -55,6 +55,11 @@ void reset();
 void attachPort(int number, SerialPeer* peer, uint32_t linesWithoutPeer = 0);
 // The port exists but cannot be opened (in use by another program).
 void busyPort(int number);
+// From the time on, a call on the open port fails (a broken adapter; for
+// TxWait also a transmitter that never empties, which the real backend gives
+// up on).
+enum class PortCall { Read, Write, TxWait };
+void failPortCall(int number, PortCall call, uint64_t from);
 
 // Keys: each step fires once, in order. atTime fires when the clock reaches
 // the time; whenScreenShows fires when the grid (as UTF-8) contains the text.

@@ -1,6 +1,7 @@
-// The modem and cable dialogue's use of the serial port: each call names its
-// step, and a failing call ends the program with the step in the message
-// ("WriteFile DIAL", "ReadFile RING", ...), error style, port closed.
+// The serial port as the modem and cable dialogues and the link recovery use
+// it: each call names its step, and a failing call ends the program with the
+// step in the message ("WriteFile DIAL", "ReadFile RING", ...), error style,
+// port closed.
 #pragma once
 
 #include <cstdint>

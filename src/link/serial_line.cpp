@@ -1,8 +1,8 @@
-// The dialogue's serial calls with their failure messages.
-#include "connect/serial_line.h"
+// The serial calls of the dialogues and the link recovery, with their failure messages.
+#include "link/serial_line.h"
 
-#include "connect/startup.h"
 #include "platform/platform.h"
+#include "session/session.h"
 #include "terminal/message_box.h"
 
 namespace {
