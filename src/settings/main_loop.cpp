@@ -70,7 +70,7 @@ void drawHotkeyBar() {
     setTextAttribute(ATTR_DISPLAY);
     const bool vel = deviceIdentity.deviceModel == MODEL_VELMORA;
     for (int i = 0; i < 7; ++i) {
-        drawFrame(42, 3 * i + 4, i == 0 ? 8 : 8 | 0x80, 2);
+        drawFrame(42, 3 * i + 4, i == 0 ? 6 : 6 | 0x80, 2);  // 8 columns inside
         const BarWord word = i < 6 ? BAR_WORDS[i] : vel ? BarWord{"V", "ELsys"} : BarWord{"K", "RTsys"};
         gotoXY(45, 3 * i + 6);
         setTextAttribute(ATTR_HIGHLIGHT);
