@@ -1,8 +1,11 @@
 // The real fernwartung against the real fernwartung-sim, on the real clock:
 // the program runs in a pseudo-terminal of its own, finds the simulated
 // controller on COM1 (by cable, or behind the modem), identifies it, loads
-// its settings memory, ends, and leaves its terminal as it found it. What
-// crossed the line is read back from the simulator's transcript.
+// its settings memory, shows the main menu with its counting connection
+// timer (on a cable it also gets the link back after the controller went
+// quiet), is left through the exit question, and leaves its terminal as it
+// found it. What crossed the line is read back from the simulator's
+// transcript.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -206,6 +209,7 @@ struct Session {
     std::vector<std::string> simOptions;  // besides --dir and --transcript
     std::vector<Step> line;               // expected in this order
     std::string screenText;               // the connection line on screen
+    bool recover = false;                 // the controller stops answering in the main menu
 };
 
 void PrintTo(const Session& run, std::ostream* os) { *os << run.name; }
@@ -222,8 +226,13 @@ std::vector<Session> sessions() {
           {"the controller's ATA", '<', text("ATA")},
           {"CONNECT to the controller", '>', text("\r\nCONNECT 38000\r\n")},
           identification,
-          settings},
-         "Kabelverbindung zum Gerät"},
+          settings,
+          {"the ring after the controller went quiet", '>', text("\r\nRING\r\n")},
+          {"the controller's ATA again", '<', text("ATA")},
+          {"CONNECT again", '>', text("\r\nCONNECT 38000\r\n")},
+          {"the settings memory read again", '>', settingsLoad()}},
+         "Kabelverbindung zum Gerät",
+         true},
         {"Modem",
          "1\n0,123-456\n\n1234\n",
          {"--mode", "modem", "--pin", "1234", "--dial-delay", "300"},
@@ -234,7 +243,8 @@ std::vector<Session> sessions() {
           settings,
           {"the escape to command mode", '>', text("+++")},
           {"the hang-up", '>', text("ATH0\r\n")}},
-         "Modem: CONNECT"},
+         "Modem: CONNECT",
+         false},
     };
 }
 
@@ -260,6 +270,7 @@ protected:
         }
         if (master_ >= 0) ::close(master_);
         if (slave_ >= 0) ::close(slave_);
+        if (simCommands_ >= 0) ::close(simCommands_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -269,20 +280,24 @@ protected:
                                       (dir_ / "transcript.txt").string()};
         args.insert(args.end(), options.begin(), options.end());
         const std::string log = (dir_ / "sim.log").string();
+        int commands[2];
+        ASSERT_EQ(::pipe(commands), 0);
         sim_ = ::fork();
         ASSERT_GE(sim_, 0);
         if (sim_ == 0) {
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
-            const int null = ::open("/dev/null", O_RDONLY);
             const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(null, 0);
+            ::close(commands[1]);
+            ::dup2(commands[0], 0);
             ::dup2(out, 1);
             ::dup2(out, 2);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        ::close(commands[0]);
+        simCommands_ = commands[1];
         const uint64_t deadline = nowMs() + LINK_PATIENCE_MS;
         while (!fs::is_symlink(dir_ / "COM1") && nowMs() < deadline) ::usleep(20000);
         ASSERT_TRUE(fs::is_symlink(dir_ / "COM1")) << "no COM1 link appeared\n" << simulatorLog();
@@ -305,6 +320,52 @@ protected:
             ::execl(FERNWARTUNG_BIN, "fernwartung", static_cast<char*>(nullptr));
             ::_exit(127);
         }
+    }
+
+    // A line typed into the simulator (its fault commands).
+    void tellSimulator(const std::string& command) {
+        const std::string line = command + "\n";
+        ASSERT_EQ(::write(simCommands_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+
+    // Keys as the terminal sends them.
+    void type(const std::string& keys) {
+        ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // Reads the program's output until its words contain text (from the
+    // output position from on); false after the patience.
+    bool awaitScreen(const std::string& words, size_t from = 0, int patienceMs = RUN_PATIENCE_MS) {
+        const uint64_t deadline = nowMs() + static_cast<uint64_t>(patienceMs);
+        while (nowMs() < deadline) {
+            if (screenWords(output_.substr(std::min(from, output_.size()))).find(words) != std::string::npos)
+                return true;
+            readSome(50);
+        }
+        return false;
+    }
+
+    void readFor(int ms) {
+        const uint64_t deadline = nowMs() + static_cast<uint64_t>(ms);
+        while (nowMs() < deadline) readSome(50);
+    }
+
+    // The last digit of the connection timer (row 1, column 34), as the
+    // renderer sends it after the output position from: the cell alone,
+    // since only changed cells are sent.
+    std::string timerDigits(size_t from) const {
+        std::string digits;
+        const std::string at = "\x1b[1;34H";
+        for (size_t i = output_.find(at, from); i != std::string::npos; i = output_.find(at, i + 1)) {
+            size_t j = i + at.size();
+            while (j + 1 < output_.size() && output_[j] == '\x1b' && output_[j + 1] == '[') {
+                j += 2;
+                while (j < output_.size() && output_[j] != 'm') ++j;
+                ++j;
+            }
+            if (j < output_.size()) digits += output_[j];
+        }
+        return digits;
     }
 
     bool readSome(int timeoutMs) {
@@ -364,11 +425,12 @@ protected:
     fs::path dir_;
     pid_t sim_ = -1, program_ = -1;
     int master_ = -1, slave_ = -1;
+    int simCommands_ = -1;  // the simulator's standard input
     termios before_{};
     std::string output_;
 };
 
-TEST_P(EndToEnd, IdentifiesTheControllerLoadsItsSettingsAndGivesTheTerminalBack) {
+TEST_P(EndToEnd, ConnectsShowsTheMainMenuAndIsLeftThroughTheExitQuestion) {
     const Session& run = GetParam();
     {
         std::ofstream ini(dir_ / "fernwartung.ini", std::ios::binary);
@@ -376,6 +438,31 @@ TEST_P(EndToEnd, IdentifiesTheControllerLoadsItsSettingsAndGivesTheTerminalBack)
     }
     ASSERT_NO_FATAL_FAILURE(startSimulator(run.simOptions));
     ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    ASSERT_TRUE(awaitScreen("HAUPTMENÜ")) << "no main menu\n" << everything();
+    EXPECT_NE(screenWords(output_).find("Hotkey"), std::string::npos) << "no hotkey bar";
+    const size_t menuShown = output_.size();
+    readFor(2500);
+    const std::string digits = timerDigits(menuShown);
+    EXPECT_NE(digits.find_first_of("123"), std::string::npos) << "the connection timer does not count: " << digits;
+
+    if (run.recover) {
+        // The controller goes quiet; the program rings it until it answers.
+        const size_t before = output_.size();
+        tellSimulator("stop");
+        EXPECT_TRUE(awaitScreen("wiederherzustellen", before)) << "no recovery banner\n" << everything();
+        // Back: the settings are read again under their banner, then the
+        // screen beneath comes back (the transcript shows the line's side).
+        EXPECT_TRUE(awaitScreen("Einstellungen werden gelesen", before)) << "no reconnection\n" << everything();
+        readFor(1500);
+    }
+
+    type("\x1b");
+    ASSERT_TRUE(awaitScreen("PROGRAMM BEENDEN", menuShown)) << "no exit question\n" << everything();
+    readFor(300);
+    type("\x1b[B");
+    readFor(300);
+    type("\r");
 
     const std::optional<int> status = awaitProgram();
     ASSERT_TRUE(status.has_value()) << "the program did not end within " << RUN_PATIENCE_MS / 1000 << " s\n"
