@@ -305,7 +305,7 @@ protected:
 
     // The program in an 80 x 25 pseudo-terminal; we keep the slave side to
     // read its mode before and after.
-    void startProgram() {
+    void startProgram(const char* option = nullptr) {
         ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
         winsize size{25, 80, 0, 0};
         ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
@@ -317,7 +317,7 @@ protected:
             if (::chdir(dir_.c_str()) != 0) ::_exit(126);
             ::setenv("TERM", "xterm", 1);
             if (::login_tty(slave_) != 0) ::_exit(125);
-            ::execl(FERNWARTUNG_BIN, "fernwartung", static_cast<char*>(nullptr));
+            ::execl(FERNWARTUNG_BIN, "fernwartung", option, static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }
@@ -439,6 +439,9 @@ TEST_P(EndToEnd, ConnectsShowsTheMainMenuAndIsLeftThroughTheExitQuestion) {
     ASSERT_NO_FATAL_FAILURE(startSimulator(run.simOptions));
     ASSERT_NO_FATAL_FAILURE(startProgram());
 
+    // The Info screen comes first after a connection; a key leaves it.
+    ASSERT_TRUE(awaitScreen("VELMORA Info")) << "no Info screen\n" << everything();
+    type("\x1b");
     ASSERT_TRUE(awaitScreen("HAUPTMENÜ")) << "no main menu\n" << everything();
     EXPECT_NE(screenWords(output_).find("Hotkey"), std::string::npos) << "no hotkey bar";
     const size_t menuShown = output_.size();
@@ -504,6 +507,58 @@ TEST_P(EndToEnd, ConnectsShowsTheMainMenuAndIsLeftThroughTheExitQuestion) {
                                        << visible(directionBytes(line, '>')) << "\n" << everything();
         from = *end;
     }
+}
+
+// Server mode: the controller calls every few seconds; each call is
+// answered, its Info screen logged twice and the line hung up.
+class EndToEndServer : public EndToEnd {};
+
+TEST_F(EndToEndServer, TakesTwoCallsAndLogsTwoSessions) {
+    {
+        std::ofstream ini(dir_ / "fernwartung.ini", std::ios::binary);
+        ini << "1\n\n\n\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(startSimulator({"--mode", "modem", "--call-interval", "5", "--answer-delay", "300"}));
+    ASSERT_NO_FATAL_FAILURE(startProgram("/s"));
+
+    auto sessions = [this] {
+        const std::string log = fileText(dir_ / "fernwartung.txt");
+        size_t n = 0;
+        for (size_t at = log.find("********************"); at != std::string::npos;
+             at = log.find("********************", at + 1))
+            ++n;
+        return n;
+    };
+    const uint64_t deadline = nowMs() + 2 * RUN_PATIENCE_MS;
+    while (nowMs() < deadline && !(sessions() >= 2 && screenWords(output_).find("2 Anrufe") != std::string::npos))
+        readSome(100);
+    ASSERT_GE(sessions(), 2u) << everything();
+
+    // Given up while waiting for the third call.
+    type("x");
+    ASSERT_TRUE(awaitScreen("Servermodus wurde abgebrochen")) << everything();
+    readFor(300);
+    type(" ");
+    const std::optional<int> status = awaitProgram();
+    ASSERT_TRUE(status.has_value()) << everything();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+
+    // Two sessions: header, two passes of two lines and an empty line, two
+    // empty lines; CR LF throughout.
+    const std::string log = fileText(dir_ / "fernwartung.txt");
+    EXPECT_EQ(sessions(), 2u);
+    size_t lines = 0;
+    for (size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, 2u * 9);
+    EXPECT_EQ(log.find("\n"), log.find("\r\n") + 1) << "every line ends in CR LF";
+    ASSERT_TRUE(stopSimulator().has_value());
+    const std::string wire = directionBytes([this] {
+        std::string problem;
+        return readTranscript(dir_ / "transcript.txt", problem);
+    }(), '>');
+    size_t hangUps = 0;
+    for (size_t at = wire.find("ATH0\r\n"); at != std::string::npos; at = wire.find("ATH0\r\n", at + 1)) ++hangUps;
+    EXPECT_GE(hangUps, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEnd, testing::ValuesIn(sessions()),

@@ -10,10 +10,18 @@
 #include <vector>
 
 namespace test {
-// A fatal box is closed with a key; a connected program is left through
-// the main menu's exit question, in either language.
+// The Info screen after a connection is left with a key.
+// A fatal box is closed with a key; a connected program leaves the Info
+// screen and is left through the main menu's exit question, in either
+// language.
+inline void leaveInfoScreen() {
+    for (const char* heading : {"VELMORA Info", "KRT04VEL Info", "KRT03VEL Info"})
+        virt::keysWheneverScreenShows(heading, virt::KEY_ESC);
+}
+
 inline void leaveWhenConnected() {
     virt::keysWheneverScreenShows("zum beenden eine Taste drücken", " ");
+    leaveInfoScreen();
     for (const char* mainMenu : {"HAUPTMENÜ", "MAIN MENU"}) virt::keysWheneverScreenShows(mainMenu, virt::KEY_ESC);
     for (const char* question : {"PROGRAMM BEENDEN", "EXIT PROGRAM?"})
         virt::keysWheneverScreenShows(question, virt::KEY_DOWN + virt::KEY_ENTER);

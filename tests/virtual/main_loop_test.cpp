@@ -2,6 +2,7 @@
 // the hotkey bar, the main menu, hotkeys, the solar notice and the exit
 // question with the modem hang-up.
 #include "link/packet.h"
+#include "support/connection_fixture.h"
 #include "support/program_fixture.h"
 #include "support/sim_peer.h"
 #include "terminal/console.h"
@@ -34,6 +35,7 @@ protected:
         peer = std::make_unique<test::SimPeer>(*equipment);
         writeFile("fernwartung.ini", "1\n\n\n1234\n");
         virt::keysWheneverScreenShows("zum beenden eine Taste drücken", " ");
+        test::leaveInfoScreen();
         virt::attachPort(1, peer.get());
     }
     std::string wire() { return equipment->transcript().receivedText(); }

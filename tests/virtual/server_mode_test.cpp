@@ -33,11 +33,15 @@ TEST_F(ServerModeTest, CallIsAnsweredCountedAndIdentified) {
     EXPECT_TRUE(everShown("0 Anrufe"));
     EXPECT_TRUE(everShown("warte auf Anruf(e)"));
     EXPECT_EQ(peer.timeOf("ATA\r\n"), 10000u);  // at once on RING (100 ms polls)
+    // Answered, shown, hung up, and the modem made ready for the next call.
     EXPECT_EQ(peer.wire.substr(0, INIT.size() + 5), INIT + "ATA\r\n");
+    const size_t hangUp = peer.wire.find("+++ATH0\r\n");
+    ASSERT_NE(hangUp, std::string::npos);
+    EXPECT_EQ(peer.wire.find(INIT, hangUp), hangUp + 9);
     EXPECT_EQ(connectionState.callCount, 1);
     EXPECT_EQ(deviceIdentity.deviceModel, 4);
-    // Identification request, the device name, the settings memory, register 3.
-    EXPECT_EQ(linkStats.Pakete, 1u + 4u + 51u + 1u);
+    // The wait for the next call started the statistics anew.
+    EXPECT_EQ(linkStats.Pakete, 0u);
     EXPECT_EQ(linkStats.Retrys, 0u);
     // Each call starts on a clear screen with the modem's connect line.
     EXPECT_EQ(row(2).rfind(" Modem: CONNECT 38400/ARQ ", 0), 0u) << row(2);
