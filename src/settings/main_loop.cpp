@@ -6,6 +6,9 @@
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "platform/platform.h"
+#include "settings/filter_prompts.h"
+#include "settings/level_prompts.h"
+#include "settings/system_prompts.h"
 #include "session/controller_status.h"
 #include "session/session.h"
 #include "terminal/console.h"
@@ -28,6 +31,7 @@ const bool hookInstalled = [] {
 
 constexpr uint8_t MODES_REGISTER = 4;
 constexpr uint16_t SOLAR_NOT_PRESENT = 0x000C;
+constexpr uint8_t MOTOR_PROTECTION_ALARM = 0x30;
 
 struct BarWord {
     const char* letter;
@@ -38,8 +42,19 @@ constexpr std::array<BarWord, 6> BAR_WORDS = {{
     {"F", "ilter"}, {"R", "ücksp"}, {"H", "eizen"}, {"S", "olar"}, {"E", "nde"}, {"N", "iveau"},
 }};
 
+// The branches open here as they come; until then an entry runs what
+// comes before its branch and leads back to the main menu.
 void dispatch(uint8_t entry) {
     switch (entry) {
+        case HOTKEY_FILTER:
+            if (controllerStatus.statusFlags & MOTOR_PROTECTION_ALARM) motorProtectionResetPrompt();
+            return;
+        case HOTKEY_LEVEL:
+            electrodeFaultResetPrompt();
+            return;
+        case HOTKEY_SYSTEM:
+            uniInputAlarmResetPrompt();
+            return;
         case HOTKEY_SOLAR:
             if ((readRegister(MODES_REGISTER) & SOLAR_NOT_PRESENT) == SOLAR_NOT_PRESENT) {
                 toneDiscard();
@@ -54,8 +69,6 @@ void dispatch(uint8_t entry) {
             confirmExit();
             return;
         default:
-            // The branches open here as they come; until then the entry
-            // leads back to the main menu.
             return;
     }
 }

@@ -25,10 +25,23 @@ constexpr uint16_t REDRAWN = 0x2A00;
 constexpr uint8_t EXPERT = 0x04;
 constexpr uint8_t KEY_SOUNDS = 0x08;
 
+// The hooks the program installed, taken before any test replaces them.
+const TerminalHooks& installedHooks() {
+    static const TerminalHooks installed = terminalHooks;
+    return installed;
+}
+
 class MenuTest : public ConnectedTest {
 protected:
-    void TearDown() override {
+    // The widget alone: no periodic tasks or Info screen unless a test
+    // installs stand-ins; the program's own come back afterwards.
+    void SetUp() override {
+        installedHooks();
         terminalHooks = TerminalHooks{};
+        ConnectedTest::SetUp();
+    }
+    void TearDown() override {
+        terminalHooks = installedHooks();
         ConnectedTest::TearDown();
     }
 
