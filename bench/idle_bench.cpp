@@ -1,0 +1,134 @@
+// Idle benchmark: the real fernwartung in an 80 x 25 pseudo-terminal against
+// fernwartung-sim by cable. Prints what the idle Info screen and the idle
+// main menu cost: bytes per second sent to the terminal and processor use.
+//
+//   idle_bench <fernwartung> <fernwartung-sim> [seconds per screen]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+double wallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// User and system time of a running process, in seconds.
+double processorSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Terminal {
+    int master = -1;
+    std::string output;
+
+    size_t read(int timeoutMs) {
+        pollfd pfd{master, POLLIN, 0};
+        if (poll(&pfd, 1, timeoutMs) <= 0) return 0;
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) return 0;
+        output.append(buffer, static_cast<size_t>(n));
+        return static_cast<size_t>(n);
+    }
+    bool await(const std::string& text, double seconds) {
+        const double end = wallSeconds() + seconds;
+        while (wallSeconds() < end) {
+            if (output.find(text) != std::string::npos) return true;
+            read(50);
+        }
+        return false;
+    }
+    void type(const std::string& keys) {
+        if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::perror("write");
+    }
+};
+
+void measure(const char* what, Terminal& terminal, pid_t program, double seconds) {
+    const size_t bytes0 = terminal.output.size();
+    const double wall0 = wallSeconds(), cpu0 = processorSeconds(program);
+    while (wallSeconds() - wall0 < seconds) terminal.read(100);
+    const double wall = wallSeconds() - wall0, cpu = processorSeconds(program) - cpu0;
+    std::printf("%-22s %7.1f bytes/s to the terminal, processor %.2f%% of one core\n", what,
+                static_cast<double>(terminal.output.size() - bytes0) / wall, 100 * cpu / wall);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: idle_bench <fernwartung> <fernwartung-sim> [seconds per screen]\n");
+        return 2;
+    }
+    const double seconds = argc > 3 ? std::atof(argv[3]) : 20;
+    char pattern[] = "/tmp/fernwartung-idle-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/fernwartung.ini") << "1\n\n\n\n";
+
+    const pid_t sim = fork();
+    if (sim == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        execl(argv[2], argv[2], "--dir", dir.c_str(), "--mode", "cable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir + "/COM1"); ++i) usleep(20000);
+
+    const std::string programPath = std::filesystem::absolute(argv[1]).string();
+    Terminal terminal;
+    winsize size{25, 80, 0, 0};
+    const pid_t program = forkpty(&terminal.master, nullptr, nullptr, &size);
+    if (program == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("TERM", "xterm", 1);
+        execl(programPath.c_str(), "fernwartung", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    int result = 0;
+    if (!terminal.await("Info", 20)) {
+        std::fprintf(stderr, "no Info screen; the terminal got:\n%s\n", terminal.output.c_str());
+        result = 1;
+    } else {
+        terminal.read(2000);
+        measure("idle Info screen:", terminal, program, seconds);
+        terminal.type("\x1b");
+        terminal.await("HAUPTMEN", 10);
+        terminal.read(3000);
+        measure("idle main menu:", terminal, program, seconds);
+        terminal.type("\x1b");
+        terminal.read(500);
+        terminal.type("\x1b[B");
+        terminal.read(500);
+        terminal.type("\r");
+    }
+    for (int i = 0; i < 50 && waitpid(program, nullptr, WNOHANG) == 0; ++i) terminal.read(100);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    kill(sim, SIGTERM);
+    waitpid(sim, nullptr, 0);
+    std::filesystem::remove_all(dir);
+    return result;
+}
