@@ -13,7 +13,6 @@
 #include "session/session.h"
 #include "terminal/console.h"
 #include "terminal/display.h"
-#include "terminal/front_panel.h"
 #include "terminal/hooks.h"
 #include "terminal/keyboard.h"
 #include "terminal/keyboard_state.h"
@@ -105,10 +104,8 @@ void confirmExit() {
 void runMainLoop() {
     drawHotkeyBar();
     runInfoScreen();
+    // The Info screen leaves the front panel drawn for the menus.
     if (session.serverMode) return;
-    // The menus show on the front panel; the Info screen leaves it drawn
-    // too, this is for the program without it.
-    drawPanel(9);
     for (;;) {
         // After a declined exit question the target is the exit entry,
         // which the list does not show: reopen on the first entry then.
