@@ -18,9 +18,19 @@ int textGetc(std::FILE* file) {
     return c;
 }
 
+// Takes a line end (LF or CR LF) that comes next; anything else stays unread.
+void skipLineEnd(std::FILE* file) {
+    const long at = std::ftell(file);
+    const int c = textGetc(file);
+    if (c != '\n' && c != EOF && at >= 0) std::fseek(file, at, SEEK_SET);
+}
+
 // Reads at most capacity-1 bytes, stopping after a line feed; false at end
 // of file before any byte. The line is cut at a NUL byte (the rest of it is
-// still consumed) and one trailing line feed is removed.
+// still consumed) and one trailing line feed is removed. A line that fills
+// the field exactly still owns the line end right after it: otherwise that
+// line end would be read as an empty next line, and every later line would
+// land one field too far (what the program writes must read back).
 bool readLine(std::FILE* file, int capacity, std::string& line) {
     line.clear();
     std::string raw;
@@ -31,6 +41,7 @@ bool readLine(std::FILE* file, int capacity, std::string& line) {
         if (c == '\n') break;
     }
     if (raw.empty()) return false;
+    if (static_cast<int>(raw.size()) == capacity - 1 && raw.back() != '\n') skipLineEnd(file);
     line = raw.substr(0, raw.find('\0'));
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return true;

@@ -1,6 +1,7 @@
 // Reading fernwartung.ini: four lines of fixed capacity, as a C text stream
 // reads them (CR LF read as LF; a line longer than its capacity is split and
-// its remainder read as the next line).
+// its remainder read as the next line; a line end right after a full field
+// still ends that line).
 #pragma once
 
 #include "connect/startup.h"

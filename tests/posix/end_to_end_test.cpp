@@ -98,8 +98,12 @@ std::string visible(const std::string& s) {
     std::string out;
     for (unsigned char c : s) {
         if (c == '\x1b') out += "\\e";
-        else if (c < 0x20 && c != '\n') out += "^" + std::string(1, static_cast<char>(c + 0x40));
-        else out += static_cast<char>(c);
+        else if (c < 0x20 && c != '\n') {
+            out += '^';
+            out += static_cast<char>(c + 0x40);
+        } else {
+            out += static_cast<char>(c);
+        }
     }
     return out;
 }
