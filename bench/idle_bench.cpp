@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     if (program == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("TERM", "xterm", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
         execl(programPath.c_str(), "fernwartung", static_cast<char*>(nullptr));
         _exit(127);
     }

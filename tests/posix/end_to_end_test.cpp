@@ -47,9 +47,9 @@ constexpr int LINK_PATIENCE_MS = 10000;
 constexpr int RUN_PATIENCE_MS = 60000;
 constexpr int STOP_PATIENCE_MS = 10000;
 
-// What the program writes last: colours reset, title back, normal screen,
-// cursor shown.
-const std::string LEAVE_SCREEN = "\x18\x1b[0m\x1b[23;0t\x1b[?1049l\x1b[?25h";
+// What the program writes last: normal character set, colours reset, title
+// back, normal screen, cursor shown.
+const std::string LEAVE_SCREEN = "\x18\x1b(B\x1b[0m\x1b[23;0t\x1b[?1049l\x1b[?25h";
 
 const Bytes SYNC_BURST{0xF2, 0xBD, 0xE2, 0xBC, 0xF4, 0xEE, 0xE4, 0xD7,
                        0xF1, 0xB8, 0xE6, 0x0D, 0x3B, 0x8F, 0x4F, 0x1C};
@@ -320,6 +320,9 @@ protected:
             ::close(master_);
             if (::chdir(dir_.c_str()) != 0) ::_exit(126);
             ::setenv("TERM", "xterm", 1);
+            // The screens are compared as UTF-8 text, whatever locale the
+            // tests run in.
+            ::setenv("LC_ALL", "C.UTF-8", 1);
             if (::login_tty(slave_) != 0) ::_exit(125);
             ::execl(FERNWARTUNG_BIN, "fernwartung", option, static_cast<char*>(nullptr));
             ::_exit(127);

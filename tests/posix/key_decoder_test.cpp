@@ -154,3 +154,33 @@ TEST(KeyDecoder, EndOfInputSettlesAHeldEsc) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal in a Latin-1 locale sends typed letters as one byte each; they
+// arrive as the same letters in code page 437. Bytes with no letter there
+// (C1 controls, characters the code page lacks) are dropped, and keys and
+// sequences are read as always.
+TEST(KeyDecoder, Latin1Letters) {
+    const struct {
+        std::string input;
+        std::string keys;
+    } cases[] = {
+        {"\xE4\xF6\xFC\xC4\xD6\xDC\xDF", "\x84\x94\x81\x8E\x99\x9A\xE1"},  // äöüÄÖÜß
+        {"\xB0", "\xF8"},                                                  // degree sign
+        {"a\x85" "b\x9B" "c", "abc"},                                      // C1 controls
+        {"\xA4x", "x"},                                                    // ¤: not in code page 437
+        {"\xE9\x1b[A", std::string("\x82") + ext(0x48)},                   // é, then Up
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder;
+        decoder.setLatin1Input(true);
+        decoder.feed(c.input, 1000);
+        decoder.expire(1000 + KeyDecoder::ESC_GAP_MS);
+        EXPECT_EQ(decoder.takeKeys(), c.keys) << testing::PrintToString(c.input);
+    }
+    // The same bytes read as UTF-8 are broken characters, not letters.
+    EXPECT_EQ(decode("\xE4\xF6"), "");
+}
+
+}  // namespace

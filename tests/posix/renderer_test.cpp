@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,83 @@ TEST(Renderer, ColoursInAnsiOrder) {
         {0x36, "33;46"},   {0x70, "30;47"}, {0x5D, "95;45"},
     };
     for (const auto& [attr, sgr] : table) EXPECT_EQ(posix::sgrParameters(attr), sgr) << "attribute " << int(attr);
+}
+
+}  // namespace
+
+namespace {
+
+using posix::Charset;
+
+// The output without its CSI sequences (cursor, colours), but with the
+// switches of the character set.
+std::string withoutCsi(const std::string& out) {
+    std::string text;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out.compare(i, 2, "\x1b[") != 0) {
+            text += out[i];
+            continue;
+        }
+        i += 2;
+        while (i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E)) ++i;
+    }
+    return text;
+}
+
+// The text of one row after rendering a grid with it in a character set.
+std::string renderedRow(const std::string& cp437, Charset charset, bool lineDrawing) {
+    Renderer renderer;
+    renderer.setCharset(charset, lineDrawing);
+    ScreenCells cells = blankGrid();
+    for (size_t i = 0; i < cp437.size(); ++i) at(cells, static_cast<int>(i), 0).ch = static_cast<uint8_t>(cp437[i]);
+    std::string out;
+    renderer.render(cells, 0, 0, false, out);
+    return out;
+}
+
+// A frame with a German word in it, as each kind of terminal gets it.
+TEST(Renderer, CharacterSetOfTheTerminal) {
+    const std::string row = "\xC9\xCD\xBB\xDA\xC4\xBF Gr\x81\xE1" "e \xF8\x18";  // ╔═╗┌─┐ Grüße °↑
+    const struct {
+        const char* name;
+        Charset charset;
+        bool lineDrawing;
+        std::string starts;
+    } cases[] = {
+        {"UTF-8", Charset::Utf8, true, "╔═╗┌─┐ Grüße °↑"},
+        {"Latin-1, line drawing", Charset::Latin1, true, "\x1b(0lqklqk\x1b(B Gr\xFC\xDF" "e \xB0^"},
+        {"ASCII, line drawing", Charset::Ascii, true, "\x1b(0lqklqk\x1b(B Gruse o^"},
+        {"ASCII only", Charset::Ascii, false, "+-++-+ Gruse o^"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = renderedRow(row, c.charset, c.lineDrawing);
+        EXPECT_EQ(withoutCsi(out).substr(0, c.starts.size()), c.starts);
+        if (c.charset != Charset::Utf8) {
+            EXPECT_TRUE(std::none_of(out.begin(), out.end(), [&](char ch) {
+                return (ch & 0x80) && c.charset == Charset::Ascii;
+            })) << "bytes above 0x7F for an ASCII terminal";
+        }
+    }
+}
+
+// Every code page 437 byte takes exactly one cell in every character set,
+// so the columns after it stay where they belong.
+TEST(Renderer, EveryByteOneCellInEveryCharacterSet) {
+    for (Charset charset : {Charset::Latin1, Charset::Ascii}) {
+        for (bool lineDrawing : {false, true}) {
+            for (int ch = 0; ch < 256; ++ch) {
+                const posix::Glyph glyph = posix::terminalGlyph(static_cast<uint8_t>(ch), charset, lineDrawing);
+                ASSERT_EQ(glyph.text.size(), 1u) << "byte " << ch;
+                const auto b = static_cast<uint8_t>(glyph.text[0]);
+                EXPECT_GE(b, 0x20) << "control byte for " << ch;
+                EXPECT_NE(b, 0x7F) << "byte " << ch;
+                EXPECT_FALSE(charset == Charset::Ascii && b >= 0x80) << "byte " << ch;
+                EXPECT_FALSE(b >= 0x80 && b < 0xA0) << "C1 control for " << ch;
+                EXPECT_FALSE(!lineDrawing && glyph.lineDrawing) << "byte " << ch;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The real program in a pseudo-terminal of its own: it takes the terminal
 // over (raw keyboard, alternate screen), gives it back exactly as it found
-// it on every way out, and waits for a big enough terminal before drawing.
+// it on every way out (crashes included) and while its job is stopped,
+// waits for a big enough terminal before drawing, and draws in the
+// character set of its locale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +16,10 @@
 #include <pty.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <utility>
+#include <vector>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,8 +52,12 @@ uint64_t nowMs() {
 // and after the program.
 class ProgramInTerminal : public testing::Test {
 protected:
+    // With jobControl the program runs as a shell runs a job: in a process
+    // group of its own in the foreground, below a parent in the session
+    // (a job whose group has no such parent cannot be stopped from the
+    // terminal). program() is then the job, child_ its parent.
     void start(unsigned short columns, unsigned short rows,
-               const std::function<void(const fs::path&)>& prepare = nullptr) {
+               const std::function<void(const fs::path&)>& prepare = nullptr, bool jobControl = false) {
         ASSERT_TRUE(fs::exists(FERNWARTUNG_BIN)) << FERNWARTUNG_BIN;
         char dirTemplate[] = "/tmp/fw-terminal-XXXXXX";
         ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
@@ -70,9 +80,60 @@ protected:
             ::close(master_);
             ::close(slave_);
             if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+            for (const auto& [name, value] : environment_) ::setenv(name.c_str(), value.c_str(), 1);
+            // No core files from the crash signals sent on purpose.
+            rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            if (jobControl) runAsJob();
             ::execl(FERNWARTUNG_BIN, "fernwartung", static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        if (jobControl) {
+            // The job's group is the terminal's foreground group.
+            uint64_t deadline = nowMs() + PATIENCE_MS;
+            pid_t group = -1;
+            while (((group = ::tcgetpgrp(master_)) <= 0 || group == child_) && nowMs() < deadline) ::usleep(10000);
+            ASSERT_TRUE(group > 0 && group != child_) << "the job did not come to the foreground";
+            job_ = group;
+        }
+    }
+
+    // In the forked child: forks the job and waits for it like a shell;
+    // ends with its exit code, or 128 + the signal that ended it.
+    [[noreturn]] void runAsJob() {
+        ::signal(SIGTTOU, SIG_IGN);
+        pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            ::tcsetpgrp(0, ::getpgrp());
+            ::signal(SIGTTOU, SIG_DFL);
+            ::execl(FERNWARTUNG_BIN, "fernwartung", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::setpgid(job, job);
+        int status = 0;
+        while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+
+    pid_t program() const { return job_ > 0 ? job_ : child_; }
+
+    // The job's state letter from /proc (R, S, T for stopped, ...).
+    char state(pid_t pid) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t close = stat.rfind(')');
+        return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+    }
+
+    bool awaitState(pid_t pid, char wanted) {
+        uint64_t deadline = nowMs() + PATIENCE_MS;
+        while (state(pid) != wanted) {
+            if (nowMs() >= deadline) return false;
+            readSome(10);
+        }
+        return true;
     }
 
     void TearDown() override { finish(); }
@@ -80,10 +141,13 @@ protected:
     // Ends the program if still running and removes its terminal and
     // directory; the fixture can start another run.
     void finish() {
+        if (job_ > 0 && !exited_) ::kill(job_, SIGKILL);
         if (child_ > 0 && !exited_) {
             ::kill(child_, SIGKILL);
             ::waitpid(child_, nullptr, 0);
         }
+        job_ = -1;
+        environment_.clear();
         if (master_ >= 0) ::close(master_);
         if (slave_ >= 0) ::close(slave_);
         if (!dir_.empty()) fs::remove_all(dir_);
@@ -98,6 +162,15 @@ protected:
     bool waitForOutput(const std::string& text) {
         uint64_t deadline = nowMs() + PATIENCE_MS;
         while (output_.find(text) == std::string::npos) {
+            uint64_t now = nowMs();
+            if (now >= deadline || !readSome(static_cast<int>(deadline - now))) return false;
+        }
+        return true;
+    }
+
+    bool awaitOutputAfter(size_t mark, const std::string& text) {
+        uint64_t deadline = nowMs() + PATIENCE_MS;
+        while (output_.find(text, mark) == std::string::npos) {
             uint64_t now = nowMs();
             if (now >= deadline || !readSome(static_cast<int>(deadline - now))) return false;
         }
@@ -151,14 +224,19 @@ protected:
 
     int master_ = -1, slave_ = -1;
     pid_t child_ = -1;
+    pid_t job_ = -1;
+    std::vector<std::pair<std::string, std::string>> environment_;  // set in the program's environment
     bool exited_ = false;
     fs::path dir_;
     termios before_{};
     std::string output_;
 };
 
+// The signals that end a program from outside, and the crash signals (an
+// uncaught exception aborts): each leaves the terminal as it was found and
+// still ends the program by that signal.
 TEST_F(ProgramInTerminal, RawWhileRunningAndGivenBackOnSignals) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
         SCOPED_TRACE(strsignal(sig));
         start(80, 25);
         ASSERT_TRUE(waitForOutput(ENTER_SCREEN));
@@ -203,6 +281,77 @@ TEST_F(ProgramInTerminal, WaitsForABigEnoughTerminal) {
     int status = 0;
     ASSERT_TRUE(waitForEnd(status));
     expectTerminalGivenBack();
+}
+
+// Ctrl-Z from the shell's side: stopped, the job has given the terminal
+// back (normal mode, normal screen, cursor shown); continued, it takes the
+// terminal again and draws the whole screen anew.
+TEST_F(ProgramInTerminal, StoppedJobGivesTheTerminalBackAndRedrawsWhenContinued) {
+    ASSERT_NO_FATAL_FAILURE(start(80, 25, nullptr, true));
+    ASSERT_TRUE(waitForOutput(PORT_PROMPT)) << output_;
+    const pid_t job = program();
+
+    ASSERT_EQ(::kill(job, SIGTSTP), 0);
+    ASSERT_TRUE(awaitState(job, 'T')) << "the job did not stop";
+    while (readSome(50)) {
+    }
+    expectTerminalGivenBack();
+
+    const size_t mark = output_.size();
+    ASSERT_EQ(::kill(job, SIGCONT), 0);
+    ASSERT_TRUE(awaitOutputAfter(mark, PORT_PROMPT)) << output_.substr(mark);
+    const std::string after = output_.substr(mark);
+    EXPECT_NE(after.find(ENTER_SCREEN), std::string::npos) << "screen not taken again";
+    EXPECT_NE(after.find("\x1b[2J"), std::string::npos) << "screen not cleared";
+    EXPECT_NE(after.find(PORT_PROMPT), std::string::npos) << "screen not drawn anew";
+    termios running = mode();
+    EXPECT_FALSE(running.c_lflag & (ICANON | ECHO | ISIG)) << "keyboard not raw again";
+
+    // It still works: Esc at the prompt, a key, the end.
+    type("\x1b");
+    ASSERT_TRUE(waitForOutput("abgebrochen")) << output_;
+    type("x");
+    int status = 0;
+    ASSERT_TRUE(waitForEnd(status)) << "program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    expectTerminalGivenBack();
+}
+
+// Output follows the locale's character set: UTF-8 box pieces in a UTF-8
+// locale; in an ASCII locale nothing above 0x7F, box pieces from the VT100
+// line-drawing set, or plain ASCII on a terminal without one.
+TEST_F(ProgramInTerminal, DrawsInTheCharacterSetOfItsLocale) {
+    struct Case {
+        const char* locale;
+        const char* term;
+        bool utf8;
+        bool lineDrawing;
+        const char* boxPiece;  // a piece of the port prompt's frame
+        const char* keyText;   // "zum beenden eine Taste drücken"
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "xterm", true, false, "═", "Taste drücken"},
+        {"C", "xterm", false, true, "\x1b(0", "Taste drucken"},
+        {"POSIX", "linux", false, true, "\x1b(0", "Taste drucken"},
+        {"C", "dumb", false, false, "+--", "Taste drucken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " on " + c.term);
+        environment_ = {{"LC_ALL", c.locale}, {"TERM", c.term}};
+        start(80, 25);
+        ASSERT_TRUE(waitForOutput(PORT_PROMPT)) << output_;
+        type("\x1b");
+        ASSERT_TRUE(waitForOutput(c.keyText)) << output_;
+        EXPECT_NE(output_.find(c.boxPiece), std::string::npos);
+        EXPECT_EQ(output_.find("\x1b(0") != std::string::npos, c.lineDrawing);
+        const bool above7F = std::any_of(output_.begin(), output_.end(), [](char ch) { return (ch & 0x80) != 0; });
+        EXPECT_EQ(above7F, c.utf8);
+        type("x");
+        int status = 0;
+        ASSERT_TRUE(waitForEnd(status)) << "program did not end";
+        expectTerminalGivenBack();
+        finish();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The console window on a terminal: taking over the screen, the title,
-// showing the grid, the too-small terminal and the beep. When standard
-// output is not a terminal (server mode under a service manager) the grid
-// is kept but nothing is drawn.
+// The console window on a terminal: taking over the screen (and again after
+// the job was stopped and continued), the title, showing the grid in the
+// terminal's character set, the too-small terminal and the beep. When
+// standard output is not a terminal (server mode under a service manager)
+// the grid is kept but nothing is drawn.
 #include "platform/platform.h"
 #include "platform/posix/renderer.h"
 #include "platform/posix/terminal.h"
@@ -47,6 +48,13 @@ std::string titleSequence(const std::string& title) {
     return "\x1b]0;" + clean + "\x07";
 }
 
+// Alternate screen, the user's title kept aside, ours shown.
+std::string enterSequence() {
+    std::string start = "\x1b[?1049h\x1b[22;0t";
+    if (!screen.title.empty()) start += titleSequence(screen.title);
+    return start;
+}
+
 // Checks the terminal's size after a resize or at the first flush. Too
 // small: ask the terminal to become 80 x 25 once, and while it stays too
 // small show one plain line saying so instead of a garbled screen.
@@ -75,10 +83,10 @@ void checkSize(bool resized) {
     }
     console.tooSmall = true;
     console.renderer.invalidate();
-    posix::writeTerminal("\x1b[0m\x1b[?25l\x1b[H\x1b[2J"
-                         "Fernwartung braucht ein Terminal von mindestens " +
-                         std::to_string(SCREEN_COLUMNS) + " x " + std::to_string(SCREEN_ROWS) + " Zeichen (jetzt " +
-                         std::to_string(columns) + " x " + std::to_string(rows) + ") - bitte vergrößern");
+    const std::string text = "Fernwartung braucht ein Terminal von mindestens " + std::to_string(SCREEN_COLUMNS) +
+                             " x " + std::to_string(SCREEN_ROWS) + " Zeichen (jetzt " + std::to_string(columns) +
+                             " x " + std::to_string(rows) + ") - bitte vergrößern";
+    posix::writeTerminal("\x1b(B\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + posix::terminalText(oem(text), posix::terminalCharset()));
 }
 
 }  // namespace
@@ -86,9 +94,8 @@ void checkSize(bool resized) {
 bool openScreen() {
     if (console.open || !posix::outputIsTerminal()) return true;
     posix::screenTakenOver();
-    std::string start = "\x1b[?1049h\x1b[22;0t";
-    if (!screen.title.empty()) start += titleSequence(screen.title);
-    if (!posix::writeTerminal(start)) return false;
+    console.renderer.setCharset(posix::terminalCharset(), posix::terminalHasLineDrawing());
+    if (!posix::writeTerminal(enterSequence())) return false;
     console.open = true;
     console.sizeChecked = false;
     flushScreen();
@@ -104,6 +111,13 @@ bool setWindowTitle(const std::string& title) {
 void flushScreen() {
     if (!console.open) return;
     bool resized = posix::takeResized();
+    if (posix::takeContinued()) {
+        // Back from a stop, where the terminal was given back: take it
+        // again and draw everything, whatever the shell left on it.
+        posix::retakeKeyboard();
+        posix::writeTerminal(enterSequence());
+        resized = true;
+    }
     if (resized || !console.sizeChecked) checkSize(resized);
     if (console.tooSmall) return;
     std::string out;

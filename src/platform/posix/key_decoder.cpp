@@ -97,6 +97,9 @@ void KeyDecoder::ground(uint8_t byte) {
         // next key with it.
     } else if (byte < 0x80) {
         keys_ += static_cast<char>(byte);
+    } else if (latin1_) {
+        // C1 controls (0x80..0x9F) are no letters.
+        if (byte >= 0xA0) character(byte);
     } else if (byte >= 0xC2 && byte <= 0xF4) {
         utf8Length_ = byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
         utf8Needed_ = utf8Length_ - 1;
@@ -119,8 +122,11 @@ void KeyDecoder::utf8(uint8_t byte) {
     static constexpr uint32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
     bool valid = codePoint_ >= SMALLEST[utf8Length_] && codePoint_ <= 0x10FFFF &&
                  (codePoint_ < 0xD800 || codePoint_ > 0xDFFF);
-    if (!valid) return;
-    std::string oemByte = oem(utf8Encode(codePoint_));
+    if (valid) character(codePoint_);
+}
+
+void KeyDecoder::character(uint32_t codePoint) {
+    std::string oemByte = oem(utf8Encode(codePoint));
     // Characters the code page lacks are dropped; so is 0xE0 (α), which the
     // program would take as the prefix of an extended key, and so are the
     // glyphs of control bytes (♪ would be Enter).

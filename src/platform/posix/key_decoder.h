@@ -1,6 +1,6 @@
 // Terminal input bytes to the key bytes the program reads: extended keys as
 // 0xE0 + code, Enter 13, Backspace 8, Esc 27, typed umlauts as their code
-// page 437 bytes. Pure: bytes go in with the time they arrived, so a test
+// page 437 bytes (typed as UTF-8 or Latin-1). Pure: bytes go in with the time they arrived, so a test
 // can say "49 ms after Esc: nothing; 50 ms: Esc".
 #pragma once
 
@@ -22,6 +22,9 @@ public:
     // sequence may have waited while the program slept, so reading bytes
     // never settles what is held.
     void feed(uint8_t byte, uint32_t nowMs);
+    // Input bytes from 0xA0 on are Latin-1 letters (a terminal in a Latin-1
+    // locale), not UTF-8.
+    void setLatin1Input(bool latin1) { latin1_ = latin1; }
     void feed(std::string_view bytes, uint32_t nowMs);
     // Input was seen empty at nowMs: nothing arrived since the last byte.
     // After the quiet gap a held Esc becomes the Esc key and a sequence cut
@@ -43,6 +46,7 @@ private:
     void escape(uint8_t byte);
     void sequence(uint8_t byte);
     void utf8(uint8_t byte);
+    void character(uint32_t codePoint);
     bool finishCursorKey(uint8_t final);
     void finishCsi(uint8_t final);
     void finishSs3(uint8_t final);
@@ -53,6 +57,7 @@ private:
     State state_ = State::Ground;
     uint32_t lastByteMs_ = 0;
     bool lastWasCr_ = false;
+    bool latin1_ = false;
     std::string parameters_;  // of the escape sequence being read
     bool plainSequence_ = true;  // no private marker, no intermediates, not too long
     uint32_t codePoint_ = 0;

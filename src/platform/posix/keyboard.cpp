@@ -37,14 +37,17 @@ void takeDecoded() {
 bool pumpInput(int timeoutMs) {
     bool gotBytes = false;
     if (!keyboard.ended) {
-        pollfd pfd{posix::INPUT_FD, POLLIN, 0};
-        int r = ::poll(&pfd, 1, timeoutMs);
-        if (r < 0 && errno == EINTR) {
-            // A resize, perhaps: show the screen as it now has to look.
+        // The wake descriptor turns readable on a resize or a continue, even
+        // one that came after the last flush and before this poll.
+        pollfd pfd[2] = {{posix::INPUT_FD, POLLIN, 0}, {posix::wakeDescriptor(), POLLIN, 0}};
+        int r = ::poll(pfd, pfd[1].fd >= 0 ? 2 : 1, timeoutMs);
+        if ((r < 0 && errno == EINTR) || (r > 0 && pfd[1].revents)) {
+            // Show the screen as it now has to look; keys come next time.
+            posix::drainWake();
             flushScreen();
-        } else if (r < 0 || (pfd.revents & POLLNVAL)) {
+        } else if (r < 0 || (pfd[0].revents & POLLNVAL)) {
             keyboard.ended = true;
-        } else if (r > 0) {
+        } else if (r > 0 && pfd[0].revents) {
             uint8_t buffer[64];
             ssize_t n = ::read(posix::INPUT_FD, buffer, sizeof buffer);
             if (n > 0) {
@@ -66,6 +69,8 @@ bool pumpInput(int timeoutMs) {
 }  // namespace
 
 bool openKeyboard() {
+    // A Latin-1 terminal sends typed letters as single bytes.
+    keyboard.decoder.setLatin1Input(posix::terminalCharset() == posix::Charset::Latin1);
     if (!interactive()) return true;
     return posix::enterRawKeyboard();
 }

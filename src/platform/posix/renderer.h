@@ -1,13 +1,17 @@
 // Turns the screen grid into terminal output. It remembers what the terminal
 // shows and sends only what changed: cursor positioning, SGR colours and the
-// code page 437 characters as UTF-8. Pure: the bytes go to a string, so it
+// code page 437 characters in the terminal's character set (UTF-8, or in a
+// Latin-1 or ASCII locale the letters it has and box pieces from the VT100
+// line-drawing set or plain ASCII). Pure: the bytes go to a string, so it
 // can be checked without a terminal.
 #pragma once
 
+#include "platform/posix/terminal.h"
 #include "platform/screen.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace posix {
 
@@ -15,8 +19,20 @@ namespace posix {
 // | foreground nibble, bit 0 blue, bit 1 green, bit 2 red, bit 3 bright.
 std::string sgrParameters(uint8_t attr);
 
+// One code page 437 byte as the terminal shows it: its bytes, and whether
+// they are meant for the VT100 line-drawing set. Every byte takes one cell.
+struct Glyph {
+    std::string text;
+    bool lineDrawing = false;
+};
+Glyph terminalGlyph(uint8_t ch, Charset charset, bool lineDrawing);
+// Code page 437 text for the terminal, box pieces as plain ASCII.
+std::string terminalText(std::string_view cp437, Charset charset);
+
 class Renderer {
 public:
+    // The terminal's character set; UTF-8 until told otherwise.
+    void setCharset(Charset charset, bool lineDrawing);
     // Appends to out what brings the terminal from its last known state to
     // the grid, the cursor position and the cursor visibility given.
     void render(const ScreenCells& cells, int column, int row, bool cursorVisible, std::string& out);
@@ -33,6 +49,9 @@ private:
     int column_ = -1;  // terminal cursor, -1 unknown
     int row_ = -1;
     int cursorShown_ = -1;  // 0 hidden, 1 shown, -1 unknown
+    Charset charset_ = Charset::Utf8;
+    bool lineDrawing_ = false;
+    int lineSet_ = -1;  // the line-drawing set is in force: 1, ASCII: 0, -1 unknown
 };
 
 }  // namespace posix

@@ -1,18 +1,29 @@
 // Raw mode, restore on every exit path, signals and the terminal's size.
 //
 // Signals: SIGTERM, SIGHUP, SIGINT and SIGQUIT (raw mode makes Ctrl-C a key,
-// so these come from outside) run an emergency restore in the handler that
-// uses only write() and tcsetattr() on state prepared beforehand, then
-// re-raise the signal with its default action, so whoever started us sees
-// how we ended. The port needs nothing: the kernel closes it, and HUPCL
-// drops DTR. SIGWINCH only sets a flag that the next flush looks at.
+// so these come from outside) and the crash signals (SIGABRT from an
+// uncaught exception, SIGSEGV, SIGBUS, SIGFPE, SIGILL) run an emergency
+// restore in the handler that uses only write() and tcsetattr() on state
+// prepared beforehand, then re-raise the signal with its default action, so
+// whoever started us sees how we ended (and gets the core dump). The port
+// needs nothing: the kernel closes it, and HUPCL drops DTR.
+//
+// SIGTSTP gives the terminal back the same way and then stops the job;
+// SIGCONT and SIGWINCH only set a flag and write a byte to a self-pipe, so a
+// wait for keys wakes up and the normal path takes the terminal again and
+// redraws.
 #include "platform/posix/terminal.h"
 
 #include "platform/posix/fd_io.h"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,13 +32,19 @@ namespace posix {
 
 namespace {
 
-// Read by the signal handler, so only plain data written before the
-// handler can see it set.
+constexpr int TERMINATING[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// Read by the signal handlers, so only plain data written before a handler
+// can see it set.
 struct termios savedKeyboard;
+struct termios rawKeyboard;
 volatile sig_atomic_t keyboardRaw = 0;
 volatile sig_atomic_t screenTaken = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
+int wakePipe[2] = {-1, -1};
 bool handlersInstalled = false;
+struct sigaction stopAction {};
 
 void emergencyRestore() {
     if (screenTaken) {
@@ -37,42 +54,132 @@ void emergencyRestore() {
     if (keyboardRaw) ::tcsetattr(INPUT_FD, TCSANOW, &savedKeyboard);
 }
 
+void wake() {
+    if (wakePipe[1] < 0) return;
+    const char byte = 0;
+    ssize_t ignored = ::write(wakePipe[1], &byte, 1);  // full pipe: a wake is already pending
+    (void)ignored;
+}
+
 void onTerminate(int sig) {
     int savedErrno = errno;
     emergencyRestore();
-    // SA_RESETHAND put the default action back; it strikes once we return.
+    // SA_RESETHAND put the default action back; it strikes once we return
+    // (a fault strikes again at the same instruction).
     ::raise(sig);
     errno = savedErrno;
 }
 
-void onResize(int) { resized = 1; }
+void onStop(int) {
+    int savedErrno = errno;
+    emergencyRestore();
+    // Stop for real: the default action, with SIGTSTP let through.
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t tstp, old;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &tstp, &old);
+    ::raise(SIGTSTP);
+    // Continued: SIGCONT has flagged the redraw.
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    ::sigaction(SIGTSTP, &stopAction, nullptr);
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    int savedErrno = errno;
+    continued = 1;
+    wake();
+    errno = savedErrno;
+}
+
+void onResize(int) {
+    int savedErrno = errno;
+    resized = 1;
+    wake();
+    errno = savedErrno;
+}
+
+void openWakePipe() {
+    if (::pipe(wakePipe) != 0) {
+        wakePipe[0] = wakePipe[1] = -1;
+        return;
+    }
+    for (int fd : wakePipe) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+}
 
 void installHandlers() {
     if (handlersInstalled) return;
     handlersInstalled = true;
+    openWakePipe();
 
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&sa.sa_mask, sig);
+    for (int sig : TERMINATING) sigaddset(&sa.sa_mask, sig);
+    sigaddset(&sa.sa_mask, SIGTSTP);
     sa.sa_handler = onTerminate;
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    for (int sig : TERMINATING) {
         struct sigaction old {};
         // A signal the caller chose to ignore (nohup) stays ignored.
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         ::sigaction(sig, &sa, nullptr);
     }
 
-    struct sigaction winch {};
-    sigemptyset(&winch.sa_mask);
-    winch.sa_handler = onResize;
-    winch.sa_flags = SA_RESTART;
-    ::sigaction(SIGWINCH, &winch, nullptr);
+    // A shell without job control starts us with SIGTSTP ignored; then
+    // nobody could continue us, so it stays ignored.
+    struct sigaction old {};
+    stopAction.sa_handler = onStop;
+    sigemptyset(&stopAction.sa_mask);
+    for (int sig : TERMINATING) sigaddset(&stopAction.sa_mask, sig);
+    stopAction.sa_flags = SA_RESTART;
+    if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) ::sigaction(SIGTSTP, &stopAction, nullptr);
+
+    struct sigaction flag {};
+    sigemptyset(&flag.sa_mask);
+    flag.sa_flags = SA_RESTART;
+    flag.sa_handler = onResize;
+    ::sigaction(SIGWINCH, &flag, nullptr);
+    flag.sa_handler = onContinue;
+    ::sigaction(SIGCONT, &flag, nullptr);
 
     std::atexit(restoreTerminal);
 }
 
+Charset charsetOf(const char* codeset) {
+    const std::string name = codeset ? codeset : "";
+    std::string key;
+    for (char c : name)
+        if (c != '-' && c != '_') key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (key == "UTF8") return Charset::Utf8;
+    if (key == "ISO88591" || key == "ISO885915" || key == "LATIN1" || key == "LATIN9" || key == "CP1252")
+        return Charset::Latin1;
+    return Charset::Ascii;
+}
+
 }  // namespace
+
+Charset terminalCharset() {
+    static const Charset charset = [] {
+        // Asked once, with the user's locale in force only for the question:
+        // the program's own text handling stays in the "C" locale.
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        const std::string previous = current ? current : "C";
+        if (!std::setlocale(LC_CTYPE, "")) return charsetOf(nullptr);
+        const Charset found = charsetOf(::nl_langinfo(CODESET));
+        std::setlocale(LC_CTYPE, previous.c_str());
+        return found;
+    }();
+    return charset;
+}
+
+bool terminalHasLineDrawing() {
+    const char* term = std::getenv("TERM");
+    return term && *term && std::strcmp(term, "dumb") != 0;
+}
 
 bool outputIsTerminal() { return ::isatty(OUTPUT_FD) == 1; }
 
@@ -90,6 +197,21 @@ bool takeResized() {
     if (!resized) return false;
     resized = 0;
     return true;
+}
+
+bool takeContinued() {
+    if (!continued) return false;
+    continued = 0;
+    return true;
+}
+
+int wakeDescriptor() { return wakePipe[0]; }
+
+void drainWake() {
+    if (wakePipe[0] < 0) return;
+    char buffer[64];
+    while (::read(wakePipe[0], buffer, sizeof buffer) > 0) {
+    }
 }
 
 void screenTakenOver() {
@@ -110,6 +232,7 @@ bool enterRawKeyboard() {
     mode.c_cflag |= CS8;
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
+    rawKeyboard = mode;
     // Set the flag first: a signal between the two lines then restores a
     // mode that is still the original, which does no harm.
     keyboardRaw = 1;
@@ -120,12 +243,16 @@ bool enterRawKeyboard() {
     return true;
 }
 
+void retakeKeyboard() {
+    if (keyboardRaw) ::tcsetattr(INPUT_FD, TCSANOW, &rawKeyboard);
+}
+
 void restoreTerminal() {
-    // Block the terminating signals so the handler cannot run the same
+    // Block the signals whose handlers restore, so none can run the same
     // restore half-way through this one.
     sigset_t block, old;
     sigemptyset(&block);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&block, sig);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP}) sigaddset(&block, sig);
     ::sigprocmask(SIG_BLOCK, &block, &old);
     if (screenTaken) {
         writeTerminal(LEAVE_SCREEN);
