@@ -233,8 +233,12 @@ bool answerCall() {
     gotoXY(15, 12);
     consoleText("bitte um Geduld ...");
 
-    if (!awaitConnection()) return false;
+    if (!awaitConnection()) {
+        reportHeadless("Anruf verpasst: keine Verbindung zustande gekommen");
+        return false;
+    }
     ++connectionState.callCount;
+    reportHeadless("Anruf " + std::to_string(connectionState.callCount) + " angenommen, Verbindung steht");
     restoreScreen();
     return true;
 }

@@ -127,6 +127,7 @@ bool refreshPass() {
 }
 
 void serverHangUp() {
+    reportHeadless("Anruf beendet, Info-Bildschirm gelesen, Modem legt auf");
     sendHangUp("Commandmodus umschalten");
     sleepMs(GUARD_TIME_MS);
 }

@@ -62,6 +62,12 @@ void flushScreen();
 // Plain text on standard output before the console is set up (usage text).
 void printPlain(const std::string& text);
 
+// Unattended (standard output not a terminal, nothing drawn): one line on
+// standard error with the local date and time before it, so that a service
+// manager's journal says what the program showed and why it ended. Line
+// breaks in the text become spaces. Does nothing while the screen is shown.
+void reportHeadless(const std::string& utf8Text);
+
 // Working directory, "" when it cannot be read.
 std::string currentDirectory();
 

@@ -19,6 +19,18 @@ constexpr size_t BOX_TEXT_LIMIT = 999;
 
 bool restartAnnounced(uint8_t flags) { return session.serverMode && !(flags & BOX_NO_RESTART); }
 
+// Box text as UTF-8 with its line breaks (code page 437 has a glyph for \n).
+std::string reportText(std::string_view oemText) {
+    std::string out;
+    for (size_t from = 0;;) {
+        const size_t end = oemText.find('\n', from);
+        out += cp437ToUtf8(oemText.substr(from, end == std::string_view::npos ? end : end - from));
+        if (end == std::string_view::npos) return out;
+        out += '\n';
+        from = end + 1;
+    }
+}
+
 void waitForAnyKey() {
     while (!keyWaiting()) {
         if (keyInputEnded()) return;
@@ -55,6 +67,8 @@ void messageBox(std::string_view utf8Text, uint8_t flags) {
         text += restartAnnounced(flags) ? oem("\nwarte jetzt 20 Sekunden bis zum Neustart")
                                         : oem("\nzum beenden eine Taste drücken");
     if (text.size() > BOX_TEXT_LIMIT) text.resize(BOX_TEXT_LIMIT);
+    // Unattended, nobody sees the box: the journal gets its text.
+    reportHeadless(((flags & BOX_ERROR) ? "FEHLER: " : "") + reportText(text));
 
     int width = 0;
     int lines = 1;

@@ -51,6 +51,7 @@ struct VirtualState {
     LocalDateTime localStart{2026, 3, 1, 12, 0, 0, 7};
     std::string plain;
     int beeps = 0;
+    std::vector<std::string> reports;
     std::vector<std::string> history;
     ScreenCells lastFlushed{};
     bool anyFlush = false;
@@ -188,6 +189,7 @@ int runPiece(const std::function<void()>& piece) {
 uint64_t now() { return state.now; }
 std::string plainOutput() { return state.plain; }
 int beepCount() { return state.beeps; }
+const std::vector<std::string>& headlessReports() { return state.reports; }
 std::string windowTitle() { return screen.title; }
 const std::vector<std::string>& screenHistory() { return state.history; }
 const std::vector<Sleep>& sleeps() { return state.sleeps; }
@@ -276,6 +278,8 @@ void flushScreen() {
 }
 
 void printPlain(const std::string& text) { state.plain += text; }
+// Every report is kept, as the real program would write it headless.
+void reportHeadless(const std::string& utf8Text) { state.reports.push_back(utf8Text); }
 std::string currentDirectory() { return state.workingDirectory; }
 
 int openPort(int number) {

@@ -94,6 +94,8 @@ uint64_t now();
 // Text printed before the console was set up (usage).
 std::string plainOutput();
 int beepCount();
+// The lines the program reported for an unattended run, oldest first.
+const std::vector<std::string>& headlessReports();
 std::string windowTitle();
 // Copies of the grid taken at every flush the program made (every sleep and
 // key poll), newest last, at most the last 64.
