@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -35,6 +36,17 @@
 #ifndef FERNWARTUNG_SIM_BIN
 #error "FERNWARTUNG_SIM_BIN must name the simulator binary"
 #endif
+
+// The binaries under test: the built ones, or the installed ones when the
+// install check names them in the environment.
+static const char* programBinary() {
+    const char* installed = std::getenv("FERNWARTUNG_INSTALLED_BIN");
+    return installed && *installed ? installed : FERNWARTUNG_BIN;
+}
+static const char* simulatorBinary() {
+    const char* installed = std::getenv("FERNWARTUNG_INSTALLED_SIM_BIN");
+    return installed && *installed ? installed : FERNWARTUNG_SIM_BIN;
+}
 
 namespace {
 
@@ -257,8 +269,8 @@ std::vector<Session> sessions() {
 class EndToEnd : public testing::TestWithParam<Session> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(FERNWARTUNG_BIN)) << FERNWARTUNG_BIN;
-        ASSERT_TRUE(fs::exists(FERNWARTUNG_SIM_BIN)) << FERNWARTUNG_SIM_BIN;
+        ASSERT_TRUE(fs::exists(programBinary())) << programBinary();
+        ASSERT_TRUE(fs::exists(simulatorBinary())) << simulatorBinary();
         std::string pattern = (fs::temp_directory_path() / "fw-e2e-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -280,7 +292,7 @@ protected:
     }
 
     void startSimulator(const std::vector<std::string>& options) {
-        std::vector<std::string> args{FERNWARTUNG_SIM_BIN, "--dir", dir_.string(), "--transcript",
+        std::vector<std::string> args{simulatorBinary(), "--dir", dir_.string(), "--transcript",
                                       (dir_ / "transcript.txt").string()};
         args.insert(args.end(), options.begin(), options.end());
         const std::string log = (dir_ / "sim.log").string();
@@ -324,7 +336,7 @@ protected:
             // tests run in.
             ::setenv("LC_ALL", "C.UTF-8", 1);
             if (::login_tty(slave_) != 0) ::_exit(125);
-            ::execl(FERNWARTUNG_BIN, "fernwartung", option, static_cast<char*>(nullptr));
+            ::execl(programBinary(), "fernwartung", option, static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }
