@@ -1,6 +1,9 @@
 // Idle benchmark: the real fernwartung in an 80 x 25 pseudo-terminal against
-// fernwartung-sim by cable. Prints what the idle Info screen and the idle
-// main menu cost: bytes per second sent to the terminal and processor use.
+// fernwartung-sim by cable. Prints how long the program takes from its start
+// to the first connected screen (the Info screen) beyond the fixed waits of
+// the connection, what the idle Info screen and the idle main menu cost
+// (bytes per second sent to the terminal and processor use), and the
+// program's peak resident memory.
 //
 //   idle_bench <fernwartung> <fernwartung-sim> [seconds per screen]
 #include <fcntl.h>
@@ -25,8 +28,13 @@ double wallSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// User and system time of a running process, in seconds.
+// Processor time of a running process, in seconds: from the scheduler's
+// nanosecond count where the kernel keeps one, else user and system time in
+// clock ticks.
 double processorSeconds(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long runNs = 0;
+    if (schedstat >> runNs) return static_cast<double>(runNs) / 1e9;
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
@@ -65,6 +73,61 @@ struct Terminal {
     }
 };
 
+// What the terminal sent on the line, from the simulator's transcript
+// (lines "12.345 > 00 10 99 66 A2  |.....|").
+std::string sentBytes(const std::string& transcript) {
+    std::ifstream in(transcript);
+    std::string line, sent;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string time, direction, word;
+        words >> time >> direction;
+        if (direction != ">") continue;
+        while (words >> word && word.size() == 2 && word[0] != '|') sent += static_cast<char>(std::stoi(word, nullptr, 16));
+    }
+    return sent;
+}
+
+// The fixed waits of a cable connection up to now, in ms: the modem probe's
+// 3 s, the ring's 1 s for the controller's answer, 59 ms per synchronisation
+// burst (9 + 50) and 10 ms per exchange (the wait after sending, which
+// covers the simulator's 5 ms reply delay).
+struct FixedWaits {
+    int bursts = 0;
+    int exchanges = 0;
+    double ms = 0;
+};
+
+FixedWaits fixedWaits(const std::string& sent) {
+    static const std::string CONNECT = "\r\nCONNECT 38000\r\n";
+    static const std::string BURST = "\xF2\xBD\xE2\xBC\xF4\xEE\xE4\xD7\xF1\xB8\xE6\x0D\x3B\x8F\x4F\x1C";
+    FixedWaits waits;
+    const size_t connected = sent.find(CONNECT);
+    if (connected == std::string::npos) return waits;
+    size_t framed = 0;
+    for (size_t at = connected + CONNECT.size(); at < sent.size();) {
+        if (sent.compare(at, BURST.size(), BURST) == 0) {
+            ++waits.bursts;
+            at += BURST.size();
+        } else {
+            ++framed;
+            ++at;
+        }
+    }
+    waits.exchanges = static_cast<int>(framed / 5);
+    waits.ms = 3000 + 1000 + 59.0 * waits.bursts + 10.0 * waits.exchanges;
+    return waits;
+}
+
+// Peak resident set of a running process, in kB (VmHWM).
+long peakResidentKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
 void measure(const char* what, Terminal& terminal, pid_t program, double seconds) {
     const size_t bytes0 = terminal.output.size();
     const double wall0 = wallSeconds(), cpu0 = processorSeconds(program);
@@ -85,13 +148,15 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/fernwartung-idle-XXXXXX";
     const std::string dir = mkdtemp(pattern);
     std::ofstream(dir + "/fernwartung.ini") << "1\n\n\n\n";
+    const std::string transcript = dir + "/transcript.txt";
 
     const pid_t sim = fork();
     if (sim == 0) {
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
-        execl(argv[2], argv[2], "--dir", dir.c_str(), "--mode", "cable", static_cast<char*>(nullptr));
+        execl(argv[2], argv[2], "--dir", dir.c_str(), "--mode", "cable", "--transcript", transcript.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     for (int i = 0; i < 100 && !std::filesystem::exists(dir + "/COM1"); ++i) usleep(20000);
@@ -99,6 +164,7 @@ int main(int argc, char** argv) {
     const std::string programPath = std::filesystem::absolute(argv[1]).string();
     Terminal terminal;
     winsize size{25, 80, 0, 0};
+    const double started = wallSeconds();
     const pid_t program = forkpty(&terminal.master, nullptr, nullptr, &size);
     if (program == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
@@ -113,12 +179,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no Info screen; the terminal got:\n%s\n", terminal.output.c_str());
         result = 1;
     } else {
+        const double toScreenMs = (wallSeconds() - started) * 1000;
+        const double cpuMs = processorSeconds(program) * 1000;
+        const FixedWaits waits = fixedWaits(sentBytes(transcript));
+        std::printf("start to the first connected screen (Info): %.0f ms, fixed waits %.0f ms (probe 3000, ring 1000, "
+                    "%d bursts x 59, %d exchanges x 10): %.1f ms beyond them; processor %.1f ms\n",
+                    toScreenMs, waits.ms, waits.bursts, waits.exchanges, toScreenMs - waits.ms, cpuMs);
         terminal.read(2000);
         measure("idle Info screen:", terminal, program, seconds);
         terminal.type("\x1b");
         terminal.await("HAUPTMEN", 10);
         terminal.read(3000);
         measure("idle main menu:", terminal, program, seconds);
+        std::printf("peak resident memory:  %ld kB\n", peakResidentKb(program));
         terminal.type("\x1b");
         terminal.read(500);
         terminal.type("\x1b[B");
