@@ -114,18 +114,18 @@ void editTemperature(uint8_t reg, int16_t min, int16_t max, TemperatureStep step
     editRegisterValue(min, max, reg);
 }
 
-void runSubMenu(std::string_view spec, const std::function<void(uint8_t)>& entry) {
+void runSubMenu(std::string_view menu, const std::function<void(uint8_t)>& entry) {
     uint8_t last = 0;
     for (;;) {
-        const uint8_t chosen = selectMenu(last, MENU_NONE, MENU_NAVIGATION, spec);
+        const uint8_t chosen = selectMenu(last, MENU_NONE, MENU_NAVIGATION, menu);
         if (chosen == MENU_NONE) return;
         last = chosen;
         entry(chosen);
     }
 }
 
-void chooseSetting(uint8_t stored, std::string_view spec, uint8_t command, uint8_t shift) {
-    const uint8_t choice = selectMenu(stored, stored, MENU_SETTING, spec);
+void chooseSetting(uint8_t stored, std::string_view menu, uint8_t command, uint8_t shift) {
+    const uint8_t choice = selectMenu(stored, stored, MENU_SETTING, menu);
     if (choice != MENU_NONE) sendCommand(command, static_cast<uint8_t>(choice << shift));
 }
 
@@ -138,8 +138,8 @@ void editRegisterByte(uint8_t reg, bool highByte, uint8_t min, uint8_t max, std:
     writeRegister(reg, static_cast<uint16_t>(kept | (highByte ? byte << 8 : byte)));
 }
 
-void editSwitchOnTest(uint8_t reg, std::string_view spec, uint8_t bitOffset) {
-    runSubMenu(spec, [&](uint8_t entry) {
+void editSwitchOnTest(uint8_t reg, std::string_view menu, uint8_t bitOffset) {
+    runSubMenu(menu, [&](uint8_t entry) {
         switch (entry) {
             case 0: editRegisterByte(reg, false, 10, 255, lcd("\fDauer\n    Sek")); break;
             case 1: editRegisterByte(reg, true, 10, 255, lcd("\fIntervall\n    Min")); break;
