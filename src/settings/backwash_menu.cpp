@@ -50,8 +50,6 @@ constexpr uint8_t MODE_START = 2;
 constexpr uint8_t PISTON_VALVES = 2;  // types 0 and 1 cannot drain
 constexpr uint32_t POLL_MS = 50;
 constexpr uint32_t VALVE_SETTLE_MS = 1000;
-constexpr unsigned LONGEST_DRAIN_MINUTES = 1079;  // 17:59; more does not fit 16 bits of seconds
-constexpr uint16_t LONGEST_DRAIN_SECONDS = 64799;
 
 const char* const CHECK_VALVE = "\fRückspülventil\nüberprüfen!~\fcheck the\nbackwash Valve!";
 
@@ -105,15 +103,6 @@ bool lowWaterAccepted() {
     return selectMenu(0, MENU_NONE, MENU_NAVIGATION, lcd("Wenig Wasser im\nBad _nicht Entleeren_Entleeren")) == 1;
 }
 
-// Minutes, ":" and two-digit seconds at line 2, column 0.
-void showRemaining(uint16_t seconds) {
-    moveLcd(0x40, 1);
-    printDuration(static_cast<int16_t>(seconds / 60));
-    putLcdChar(':');
-    printTwoDigits(static_cast<uint8_t>(seconds % 60));
-    homeLcd();
-}
-
 // Entry 1.
 void drainPool() {
     const uint16_t modes = readRegister(REG_MODES);
@@ -134,12 +123,7 @@ void drainPool() {
     uint8_t minutes = 1;
     if (!enterTime(lcd("\fWie lange entl.?\n00:01 Std:Min~\fdrain how long?\n00:01 Hours:Mins"), hours, minutes))
         return;
-    unsigned duration = hours * 60u + minutes;
-    if (duration == 0) duration = 1;
-    const uint16_t seconds =
-        duration > LONGEST_DRAIN_MINUTES ? LONGEST_DRAIN_SECONDS : static_cast<uint16_t>(duration * 60);
-
-    writeRegister(REG_REMAINING, seconds);
+    writeRegister(REG_REMAINING, runSeconds(hours, minutes));
     sendCommand(CMD_START_DRAINING, 0);
     sleepMs(VALVE_SETTLE_MS);
     waitForBackwashValve();
@@ -159,7 +143,7 @@ void drainPool() {
         if ((!shown || remaining != lastShown) && s.valveCountdown == 0) {
             shown = true;
             lastShown = remaining;
-            showRemaining(remaining);
+            showTimeLeft(remaining);
             toneClick();
         }
         if (remaining == 0) break;
