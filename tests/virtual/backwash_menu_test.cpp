@@ -7,8 +7,9 @@
 #include "session/controller_status.h"
 #include "session/session.h"
 #include "settings/backwash_menu.h"
+#include "support/display_log.h"
 #include "support/tone_log.h"
-#include "support/widget_fixture.h"
+#include "support/branch_fixture.h"
 #include "terminal/console.h"
 #include "terminal/display.h"
 #include "terminal/front_panel.h"
@@ -27,9 +28,6 @@ using virt::KEY_RIGHT;
 using virt::KEY_UP;
 const std::string PAGE_UP = "\xE0\x49";
 
-constexpr uint8_t EXPERT = 0x04;
-constexpr uint8_t KEY_SOUNDS = 0x08;
-constexpr uint16_t REDRAWN = 0x2A00;
 constexpr uint16_t START_DRAINING = 0x1800;
 constexpr uint16_t STOP_DRAINING = 0x1500;
 
@@ -49,21 +47,6 @@ struct Valve {
 Valve valve;
 sim::Controller* valveController = nullptr;
 
-// The display's two lines each time the periodic tasks ran: what a long
-// draining showed, beyond the screen history the backend keeps.
-std::vector<std::string> displayed;
-void recordDisplay() {
-    for (int row : {7, 8}) {
-        const std::string line = cp437ToUtf8(screenRowBytes(row - 1).substr(11, 16));
-        if (std::find(displayed.begin(), displayed.end(), line) == displayed.end()) displayed.push_back(line);
-    }
-}
-bool displayShowed(const std::string& text) {
-    for (const std::string& line : displayed)
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
-
 void moveValve() {
     const uint64_t now = virt::now();
     const uint16_t left = now < valve.movingUntil ? static_cast<uint16_t>((valve.movingUntil - now + 999) / 1000) : 0;
@@ -72,25 +55,8 @@ void moveValve() {
     valveController->setRegister(3, static_cast<uint16_t>((valve.answers ? 0x4000 : 0) | (valid ? 0x8000 : 0)));
 }
 
-class BackwashMenuTest : public WidgetTest {
+class BackwashMenuTest : public BranchTest {
 protected:
-    void fresh(int model = 4, int firmware = 20, uint8_t settings = EXPERT | KEY_SOUNDS) {
-        connectTo(model, firmware);
-        settingsMemory.displaySettings = settings;
-        controller().setClockByte(13, settings, 0);
-        // The copy as the connection read it.
-        for (uint8_t i = 0; i < 4; ++i) settingsMemory.settingsBytes[i] = controller().clockByte(8 + i, 0);
-    }
-    // The program's periodic tasks, so that the valve flags come from the
-    // controller as they do in the program.
-    void realPeriodicTasks() {
-        displayed.clear();
-        terminalHooks.periodicTasks = [] {
-            recordDisplay();
-            handle_timed_activities();
-        };
-        terminalHooks.periodicTasksDueIn = installedHooks().periodicTasksDueIn;
-    }
     void simulatedValve(const Valve& v) {
         valve = v;
         valveController = &controller();
@@ -102,44 +68,6 @@ protected:
         };
     }
     int runBranch(const std::vector<std::string>& keys) { return runWithKeys(keys, runBackwashMenu); }
-    // With keys scripted by the test itself.
-    static int runOnPanel(void (*piece)()) {
-        return run([&] {
-            drawPanel(9);
-            piece();
-        });
-    }
-
-    // Register writes other than to the command register, in order.
-    std::vector<std::pair<uint8_t, uint16_t>> writes() {
-        std::vector<std::pair<uint8_t, uint16_t>> w;
-        for (const sim::Request& r : controller().requests())
-            if (r.frame[0] == 0x02 && r.frame[1] != 0)
-                w.push_back({r.frame[1], static_cast<uint16_t>(r.frame[2] << 8 | r.frame[3])});
-        return w;
-    }
-    // Clock writes, address and value, in order.
-    std::vector<std::pair<uint8_t, uint8_t>> clockWrites() {
-        std::vector<std::pair<uint8_t, uint8_t>> w;
-        for (const sim::Request& r : controller().requests())
-            if (r.frame[0] == 0x03) w.push_back({r.frame[1], r.frame[3]});
-        return w;
-    }
-    // Commands other than the redraw command.
-    std::vector<uint16_t> commands() {
-        std::vector<uint16_t> c;
-        for (uint16_t v : controller().commands())
-            if (v != REDRAWN) c.push_back(v);
-        return c;
-    }
-    uint64_t timeOfCommand(uint16_t value) {
-        for (const sim::Request& r : controller().requests())
-            if (r.frame[0] == 0x02 && r.frame[1] == 0 && (r.frame[2] << 8 | r.frame[3]) == value) return r.time;
-        return 0;
-    }
-    bool played(const char* tone) {
-        return std::find(toneLog.played.begin(), toneLog.played.end(), tone) != toneLog.played.end();
-    }
 };
 
 // Entry 0: the mode list, the refusals of a Start and the week restart.
