@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "settings/backwash_menu.h"
 #include "settings/filter_prompts.h"
+#include "settings/level_menu.h"
 #include "settings/level_prompts.h"
 #include "settings/system_prompts.h"
 #include "session/controller_status.h"
@@ -54,6 +55,7 @@ void dispatch(uint8_t entry) {
             return;
         case HOTKEY_LEVEL:
             electrodeFaultResetPrompt();
+            runLevelControlMenu();
             return;
         case HOTKEY_SYSTEM:
             uniInputAlarmResetPrompt();

@@ -30,12 +30,12 @@ protected:
         // The copy as the connection read it.
         for (uint8_t i = 0; i < 4; ++i)
             settingsMemory.settingsBytes[i] = controller().clockByte(static_cast<uint8_t>(8 + i), 0);
-        displayed.clear();
+        clearDisplayLog();
     }
     // The program's periodic tasks, so that the cached status comes from
     // the controller as it does in the program; the display is recorded.
     void realPeriodicTasks() {
-        displayed.clear();
+        clearDisplayLog();
         terminalHooks.periodicTasks = [] {
             recordDisplay();
             handle_timed_activities();

@@ -10,14 +10,23 @@
 #include <string>
 #include <vector>
 
-// Lines 1 and 2 of the display on the widget fixture's front panel, each
-// distinct text once, in the order first seen.
+// Lines 1 and 2 of the display on the widget fixture's front panel, in
+// order, each time one of them changed.
 inline std::vector<std::string> displayed;
+inline std::string lastDisplayed[2];
+
+inline void clearDisplayLog() {
+    displayed.clear();
+    lastDisplayed[0].clear();
+    lastDisplayed[1].clear();
+}
 
 inline void recordDisplay() {
-    for (int row : {7, 8}) {
-        const std::string line = cp437ToUtf8(screenRowBytes(row - 1).substr(11, 16));
-        if (std::find(displayed.begin(), displayed.end(), line) == displayed.end()) displayed.push_back(line);
+    for (int line = 0; line < 2; ++line) {
+        const std::string text = cp437ToUtf8(screenRowBytes(6 + line).substr(11, 16));
+        if (text == lastDisplayed[line]) continue;
+        lastDisplayed[line] = text;
+        displayed.push_back(text);
     }
 }
 
