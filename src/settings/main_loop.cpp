@@ -6,8 +6,10 @@
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "platform/platform.h"
+#include "settings/backwash_menu.h"
 #include "settings/caloric_heater_menu.h"
 #include "settings/filter_prompts.h"
+#include "settings/level_menu.h"
 #include "settings/level_prompts.h"
 #include "settings/solar_heater_menu.h"
 #include "settings/system_prompts.h"
@@ -50,8 +52,12 @@ void dispatch(uint8_t entry) {
         case HOTKEY_FILTER:
             if (controllerStatus.statusFlags & MOTOR_PROTECTION_ALARM) motorProtectionResetPrompt();
             return;
+        case HOTKEY_BACKWASH:
+            runBackwashMenu();
+            return;
         case HOTKEY_LEVEL:
             electrodeFaultResetPrompt();
+            runLevelControlMenu();
             return;
         case HOTKEY_SYSTEM:
             uniInputAlarmResetPrompt();
