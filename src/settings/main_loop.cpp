@@ -6,6 +6,7 @@
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "platform/platform.h"
+#include "settings/filter_menu.h"
 #include "settings/filter_prompts.h"
 #include "settings/level_prompts.h"
 #include "settings/system_prompts.h"
@@ -47,6 +48,7 @@ void dispatch(uint8_t entry) {
     switch (entry) {
         case HOTKEY_FILTER:
             if (controllerStatus.statusFlags & MOTOR_PROTECTION_ALARM) motorProtectionResetPrompt();
+            runFilterMenu();
             return;
         case HOTKEY_LEVEL:
             electrodeFaultResetPrompt();
