@@ -546,6 +546,53 @@ TEST_F(FilterMenuTest, ReopensOnTheEntryLastChosenAndShowsWhatWasSet) {
     EXPECT_TRUE(everShown("*nach 8 Stunden"));
 }
 
+int infoScreens = 0;
+
+TEST_F(FilterMenuTest, InfoKeyAndHotkeys) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;  // from the Filter menu on; nothing more follows
+        int infoScreens;
+        bool hotkeyPending;
+        std::vector<uint16_t> commands;
+        bool clockWritten;
+        int firmware = 15;
+    };
+    const std::vector<std::string> programs = entry(1);
+    const std::vector<Case> cases = {
+        {"Info in the program list, then Esc", programs + std::vector<std::string>{"i", KEY_ESC, KEY_ESC}, 1, false, {},
+         false},
+        {"Info in the threshold view shows it again", entry(2) + std::vector<std::string>{"i", KEY_ENTER, KEY_ESC}, 1,
+         false, {}, false, 14},
+        {"Info while the percentage changes", entry(2) + std::vector<std::string>{KEY_DOWN, KEY_ENTER, KEY_UP, "i",
+         KEY_DOWN, KEY_ENTER, KEY_ESC, KEY_ESC}, 1, false, {}, false},
+        {"no Info screen in the time entry: it counts as Esc",
+         programs + std::vector<std::string>{KEY_ENTER, KEY_ENTER, "i", KEY_ESC, KEY_ESC, KEY_ESC}, 0, false, {}, false},
+        {"a hotkey in the day picker unwinds the branch",
+         programs + std::vector<std::string>{KEY_ENTER, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_ENTER, "s"}, 0, true, {},
+         false},
+        {"a hotkey in the time entry", programs + std::vector<std::string>{KEY_ENTER, KEY_ENTER, KEY_UP, "h"}, 0, true,
+         {}, false},
+        {"a hotkey in the percentage", entry(2) + std::vector<std::string>{KEY_DOWN, KEY_ENTER, KEY_UP, "v"}, 0, true,
+         {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh(c.firmware);
+        controller().setRegister(25, 0x2400);
+        infoScreens = 0;
+        terminalHooks.infoScreen = [] { ++infoScreens; };
+        EXPECT_EQ(runWithKeys(c.keys, [] { runFilterMenu(); }), -1) << "the branch returned";
+        EXPECT_EQ(infoScreens, c.infoScreens);
+        EXPECT_EQ(keyboardState.hotkeyPending, c.hotkeyPending);
+        EXPECT_EQ(commands(), c.commands);
+        EXPECT_EQ(clockWrites().empty(), !c.clockWritten);
+        EXPECT_EQ(registerWrites().size(), 0u);
+        EXPECT_TRUE(keyboardState.infoAllowed);
+        EXPECT_FALSE(keyboardState.rightIsEnter);
+    }
+}
+
 TEST_F(FilterMenuTest, MainMenuOpensTheBranchAfterTheResetPrompt) {
     struct Case {
         const char* name;
