@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "settings/backwash_menu.h"
 #include "settings/caloric_heater_menu.h"
+#include "settings/filter_menu.h"
 #include "settings/filter_prompts.h"
 #include "settings/level_menu.h"
 #include "settings/level_prompts.h"
@@ -51,6 +52,7 @@ void dispatch(uint8_t entry) {
     switch (entry) {
         case HOTKEY_FILTER:
             if (controllerStatus.statusFlags & MOTOR_PROTECTION_ALARM) motorProtectionResetPrompt();
+            runFilterMenu();
             return;
         case HOTKEY_BACKWASH:
             runBackwashMenu();
