@@ -38,6 +38,7 @@ const char* const USAGE =
     "  --device-name TEXT   device name, up to 8 characters (default Testbad)\n"
     "  --pin N              pin code 0..9999 (default 1234)\n"
     "  --absent             identification without the presence bit\n"
+    "  --expert             the controller in the expert user mode (all menu entries)\n"
     "  --reply-delay MS     from a request to its reply (default 5)\n"
     "  --ata-delay MS       cable: from RING to the controller's ATA (default 200)\n"
     "  --dial connect|busy|silent   modem: what dialling brings (default connect)\n"
@@ -62,6 +63,7 @@ struct Options {
     std::vector<std::pair<sim::ReplyFault, unsigned>> faults;
     std::string transcript;
     bool verbose = false;
+    bool expert = false;
 };
 
 std::optional<sim::ReplyFault> faultNamed(const std::string& name) {
@@ -128,6 +130,8 @@ Options parse(int argc, char** argv) {
             o.config.controller.pin = static_cast<int>(number(arg, next(), 0, 9999));
         } else if (arg == "--absent") {
             o.config.controller.present = false;
+        } else if (arg == "--expert") {
+            o.expert = true;
         } else if (arg == "--reply-delay") {
             o.config.timing.replyDelayMs = static_cast<uint64_t>(number(arg, next(), 0, 60000));
         } else if (arg == "--ata-delay") {
@@ -290,6 +294,8 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &blocked, &waitMask);  // delivered only inside ppoll
 
     sim::Equipment eq(options.config, 0);
+    // Display settings (clock address 13) bit 2: the menus offer their expert entries.
+    if (options.expert) eq.controller().setClockByte(13, static_cast<uint8_t>(eq.controller().clockByte(13, 0) | 0x04), 0);
     for (const auto& [fault, count] : options.faults) eq.faults().add(fault, count);
 
     std::FILE* transcript = nullptr;

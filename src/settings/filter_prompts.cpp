@@ -17,14 +17,16 @@ bool motorAlarmCleared() { return (controllerStatus.statusFlags & MOTOR_ALARM) =
 }  // namespace
 
 void showMotorCurrent(uint16_t raw) {
-    unsigned c = 0;
+    // Below 256 no current flows: 0.0, not the rounding offset alone.
+    unsigned tenths = 0;
     if (raw >= 256) {
         const unsigned f = settingsMemory.settingsBytes[MOTOR_FACTOR];
-        c = raw > 8191 ? (raw >> 8) * f / 100 : (raw >> 6) * f / 400;
+        unsigned c = raw > 8191 ? (raw >> 8) * f / 100 : (raw >> 6) * f / 400;
+        c += 5;
+        if (c > 255) c = 255;
+        tenths = (29 * c + 25) / 50;
     }
-    c += 5;
-    if (c > 255) c = 255;
-    printTenths(static_cast<uint8_t>((29 * c + 25) / 50));
+    printTenths(static_cast<uint8_t>(tenths));
     putLcdChar('A');
 }
 

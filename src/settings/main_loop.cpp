@@ -6,8 +6,13 @@
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "platform/platform.h"
+#include "settings/backwash_menu.h"
+#include "settings/caloric_heater_menu.h"
+#include "settings/filter_menu.h"
 #include "settings/filter_prompts.h"
+#include "settings/level_menu.h"
 #include "settings/level_prompts.h"
+#include "settings/solar_heater_menu.h"
 #include "settings/system_prompts.h"
 #include "session/controller_status.h"
 #include "session/session.h"
@@ -47,17 +52,27 @@ void dispatch(uint8_t entry) {
     switch (entry) {
         case HOTKEY_FILTER:
             if (controllerStatus.statusFlags & MOTOR_PROTECTION_ALARM) motorProtectionResetPrompt();
+            runFilterMenu();
+            return;
+        case HOTKEY_BACKWASH:
+            runBackwashMenu();
             return;
         case HOTKEY_LEVEL:
             electrodeFaultResetPrompt();
+            runLevelControlMenu();
             return;
         case HOTKEY_SYSTEM:
             uniInputAlarmResetPrompt();
+            return;
+        case HOTKEY_HEATING:
+            runCaloricHeaterMenu();
             return;
         case HOTKEY_SOLAR:
             if ((readRegister(MODES_REGISTER) & SOLAR_NOT_PRESENT) == SOLAR_NOT_PRESENT) {
                 toneDiscard();
                 waitKey(lcd("\fSolar ist nicht\nvorhanden!"));
+            } else {
+                runSolarHeaterMenu();
             }
             return;
         case MENU_NONE:

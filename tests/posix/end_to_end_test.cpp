@@ -6,6 +6,9 @@
 // quiet), is left through the exit question, and leaves its terminal as it
 // found it. What crossed the line is read back from the simulator's
 // transcript.
+#include "log_reader.h"
+#include "pass_values.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -578,6 +582,38 @@ TEST_F(EndToEndServer, TakesTwoCallsAndLogsTwoSessions) {
     size_t hangUps = 0;
     for (size_t at = wire.find("ATH0\r\n"); at != std::string::npos; at = wire.find("ATH0\r\n", at + 1)) ++hangUps;
     EXPECT_GE(hangUps, 2u);
+
+    // The log read back by fernwartung-log's reader: two sessions of two
+    // passes from the simulated pool, whose temperatures are what the
+    // simulator answered for registers 1 (bath) and 0 (collector).
+    std::string problem;
+    const std::vector<LineByte> line = readTranscript(dir_ / "transcript.txt", problem);
+    ASSERT_TRUE(problem.empty()) << problem;
+    std::set<double> answered[2];
+    for (size_t i = 0; i + 4 < line.size(); ++i) {
+        if (line[i].direction != '>' || line[i].value != 0x00 || line[i + 1].value > 1 || line[i + 2].value != 0x99 ||
+            line[i + 3].value != 0x66)
+            continue;
+        std::vector<uint8_t> reply;
+        for (size_t j = i + 5; j < line.size() && reply.size() < 5; ++j)
+            if (line[j].direction == '<') reply.push_back(line[j].value);
+        if (reply.size() == 5)
+            answered[line[i + 1].value].insert(static_cast<int16_t>(reply[2] << 8 | reply[3]) / 10.0);
+    }
+    logbook::LogContents contents;
+    logbook::readLog("fernwartung.txt", log, contents);
+    EXPECT_TRUE(contents.diagnostics.empty()) << contents.diagnostics.front().text;
+    ASSERT_EQ(contents.sessions.size(), 2u);
+    for (const logbook::LogSession& session : contents.sessions) {
+        EXPECT_EQ(session.device, "Testbad");
+        ASSERT_EQ(session.passes.size(), 2u);
+        for (const logbook::LogPass& pass : session.passes) {
+            const logbook::PassValues values = logbook::valuesOf(pass);
+            ASSERT_TRUE(values.bath && values.collector);
+            EXPECT_EQ(answered[1].count(*values.bath), 1u) << *values.bath;
+            EXPECT_EQ(answered[0].count(*values.collector), 1u) << *values.collector;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEnd, testing::ValuesIn(sessions()),

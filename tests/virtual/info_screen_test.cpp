@@ -8,6 +8,7 @@
 #include "monitor/monitor_state.h"
 #include "session/controller_status.h"
 #include "support/connected_fixture.h"
+#include "support/widget_fixture.h"
 #include "terminal/console.h"
 #include "terminal/hooks.h"
 #include "terminal/keyboard.h"
@@ -38,8 +39,13 @@ std::string record(const std::vector<std::string>& first, const std::vector<std:
 
 class InfoScreenTest : public ConnectedTest {
 protected:
+    void SetUp() override {
+        installedHooks();
+        ConnectedTest::SetUp();
+    }
+    // A test may stand in for the periodic tasks; the program's come back.
     void TearDown() override {
-        terminalHooks.periodicTasks = nullptr;
+        terminalHooks = installedHooks();
         ConnectedTest::TearDown();
     }
 

@@ -1,6 +1,6 @@
 // The connected program from its entry against the simulated controller:
-// the hotkey bar, the main menu, hotkeys, the solar notice and the exit
-// question with the modem hang-up.
+// the hotkey bar, the main menu, hotkeys, the heater branches, the solar
+// notice and the exit question with the modem hang-up.
 #include "link/packet.h"
 #include "support/connection_fixture.h"
 #include "support/program_fixture.h"
@@ -45,6 +45,10 @@ protected:
 // narrower); drawn after the menu has discarded any key typed ahead.
 const std::string MAIN_MENU_SHOWN = "║ Filter           ║";
 
+// A heater branch's first entry, drawn after its menu discarded keys typed
+// ahead.
+const std::string BRANCH_SHOWN = "║ Auto-Aus-Hand    ║";
+
 const std::vector<std::string> BAR = {
     "   Hotkey   ", " ╔════════╗ ", " ║        ║ ", " ║ Filter ║ ", " ╠════════╣ ", " ║        ║ ", " ║ Rücksp ║ ",
     " ╠════════╣ ", " ║        ║ ", " ║ Heizen ║ ", " ╠════════╣ ", " ║        ║ ", " ║ Solar  ║ ", " ╠════════╣ ",
@@ -84,23 +88,28 @@ TEST_F(MainLoopTest, ExitQuestionDeclinedThenHotkeysAndTheSolarNotice) {
         std::string keys;  // typed in the main menu, then Esc and "Ja"
         uint16_t reg4;
         bool notice, question;
+        const char* branch;  // the branch menu's title, left with an Esc
     };
     const std::vector<Case> cases = {
-        {"R on a KRT03 does nothing", 6, "r", 0, false, false},
-        {"N on a KRT04 does nothing", 5, "n", 0, false, false},
-        {"E asks the exit question", 4, "e", 0, false, true},
-        {"solar not present", 4, "s", 0x000C, true, false},
-        {"solar present: its branch, back to the menu", 4, "s", 0x0004, false, false},
+        {"R on a KRT03 does nothing", 6, "r", 0, false, false, nullptr},
+        {"N on a KRT04 does nothing", 5, "n", 0, false, false, nullptr},
+        {"E asks the exit question", 4, "e", 0, false, true, nullptr},
+        {"solar not present", 4, "s", 0x000C, true, false, nullptr},
+        {"solar present: its branch, back to the menu", 4, "s", 0x0004, false, false, "SOLARHEIZUNG"},
+        {"H: the heater branch, back to the menu", 4, "h", 0x000C, false, false, "KONVENT. HEIZUNG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare(sim::Attachment::Cable, c.model, c.reg4);
         virt::keysWhenScreenShows(MAIN_MENU_SHOWN, c.keys);
         if (c.question) virt::keysWhenScreenShows("║ Nein             ║", KEY_ENTER);
+        if (c.branch) virt::keysWhenScreenShows(BRANCH_SHOWN, KEY_ESC);
         virt::keysAt(20000, KEY_ESC);
         virt::keysWhenScreenShows("║ Nein             ║", KEY_DOWN + KEY_ENTER);
         EXPECT_EQ(runProgram({}), 1);
         EXPECT_EQ(everShown("Solar ist nicht"), c.notice);
+        if (c.branch) EXPECT_TRUE(everShown(c.branch));
+        else EXPECT_FALSE(everShown("SOLARHEIZUNG") || everShown("KONVENT. HEIZUNG"));
         EXPECT_GE(virt::now(), 20000u) << "still in the main menu until the Esc";
     }
 }

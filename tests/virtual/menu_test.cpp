@@ -2,8 +2,8 @@
 // expert items, the items hidden per model and firmware, the tones, the
 // hotkeys, the alarm time-out into the Info screen and the redraw command.
 #include "session/controller_status.h"
-#include "support/connected_fixture.h"
 #include "support/tone_log.h"
+#include "support/widget_fixture.h"
 #include "terminal/console.h"
 #include "terminal/display.h"
 #include "terminal/front_panel.h"
@@ -25,44 +25,13 @@ constexpr uint16_t REDRAWN = 0x2A00;
 constexpr uint8_t EXPERT = 0x04;
 constexpr uint8_t KEY_SOUNDS = 0x08;
 
-// The hooks the program installed, taken before any test replaces them.
-const TerminalHooks& installedHooks() {
-    static const TerminalHooks installed = terminalHooks;
-    return installed;
-}
-
-class MenuTest : public ConnectedTest {
+class MenuTest : public WidgetTest {
 protected:
-    // The widget alone: no periodic tasks or Info screen unless a test
-    // installs stand-ins; the program's own come back afterwards.
-    void SetUp() override {
-        installedHooks();
-        terminalHooks = TerminalHooks{};
-        ConnectedTest::SetUp();
-    }
-    void TearDown() override {
-        terminalHooks = installedHooks();
-        ConnectedTest::TearDown();
-    }
-
-    // Keys one second apart from t = 1 s, then the menu runs.
     uint8_t choose(const std::vector<std::string>& keys, uint8_t initial, uint8_t mode, std::string_view spec,
                    uint8_t marked = MENU_NONE) {
-        for (size_t i = 0; i < keys.size(); ++i) virt::keysAt(1000 * (i + 1), keys[i]);
         uint8_t result = 77;
-        EXPECT_EQ(run([&] {
-                      drawPanel(9);
-                      result = selectMenu(initial, marked, mode, spec);
-                  }),
-                  -1);
+        EXPECT_EQ(runWithKeys(keys, [&] { result = selectMenu(initial, marked, mode, spec); }), -1);
         return result;
-    }
-    static std::string displayLine(int n) { return cells(12, 6 + n, 16); }
-    static std::vector<std::string> tonesBut(const std::string& skipped) {
-        std::vector<std::string> t;
-        for (const std::string& name : toneLog.played)
-            if (name != skipped) t.push_back(name);
-        return t;
     }
 };
 

@@ -1,0 +1,93 @@
+// fernwartung-log as a user runs it: what it prints, what it says on
+// standard error and its exit code.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef FERNWARTUNG_LOG_BIN
+#error "FERNWARTUNG_LOG_BIN must name the fernwartung-log binary"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string HEADER = "******************** Testbad  07:05:09  06.12.26 ******************\r\n";
+
+std::string record() {
+    std::string a(139, ' '), b(138, ' ');
+    a.replace(0, 6, "FILTER");
+    a.replace(80, 10, "Bad=26.5\xB0 ");
+    b.replace(0, 5, "Ein: ");
+    b.replace(80, 10, "Kol=42.0\xB0 ");
+    return a + "\r\n" + b + "\r\n\r\n";
+}
+
+class LogProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "fw-log-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& bytes) { std::ofstream(dir / name, std::ios::binary) << bytes; }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Runs it in the folder; the exit code, with its output in out and err.
+    int run(const std::string& args) {
+        const std::string command = "cd '" + dir.string() + "' && '" FERNWARTUNG_LOG_BIN "' " + args + " >out 2>err";
+        const int status = std::system(command.c_str());
+        out = read("out");
+        err = read("err");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir;
+    std::string out, err;
+};
+
+TEST_F(LogProgram, ExitCodesAndMessages) {
+    write("good.txt", HEADER + record() + "\r\n\r\n");
+    write("cut.txt", HEADER + record().substr(0, 100));
+    struct Case {
+        const char* name;
+        std::string args;
+        int code;
+        std::string inOut, inErr;
+    };
+    const std::vector<Case> cases = {
+        {"a table", "good.txt", 0, "2026-12-06  07:05:09  Testbad        1  no", ""},
+        {"cut off: told, still listed", "good.txt cut.txt", 1, "Testbad        0  no", "cut.txt:2: record cut off, skipped"},
+        {"a file that is not there", "none.txt good.txt", 1, "Testbad", "none.txt: cannot be read"},
+        {"CSV", "--csv good.txt", 0, "2026-12-06,07:05:09,Testbad,1,\"FILTER  ", ""},
+        {"filtered away", "--since 2027-01-01 good.txt", 0, "date        time", ""},
+        {"a wrong date", "--since morgen good.txt", 2, "", "--since needs a date"},
+        {"no file", "", 2, "", "no log file given"},
+        {"an unknown option", "--pdf good.txt", 2, "", "unknown option --pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.args), c.code) << err;
+        EXPECT_NE(out.find(c.inOut), std::string::npos) << out;
+        EXPECT_NE(err.find(c.inErr), std::string::npos) << err;
+    }
+    EXPECT_EQ(run("--html report.html good.txt"), 0);
+    const std::string html = read("report.html");
+    EXPECT_NE(html.find("<td>2026-12-06</td><td>07:05:09</td><td>1</td><td>26.5</td><td>42.0</td><td>nein</td>"),
+              std::string::npos);
+}
+
+}  // namespace
