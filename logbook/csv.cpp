@@ -39,11 +39,28 @@ std::string csvReport(const std::vector<LogSession>& sessions) {
         int number_ = 0;
         for (const LogPass& pass : s.passes) {
             const PassValues v = valuesOf(pass);
-            out += dateText(s) + "," + timeText(s) + "," + field(utf8(s.device)) + "," + std::to_string(++number_);
-            for (const auto& pane : pass.panes)
-                for (const std::string& line : pane) out += "," + field(utf8(line));
-            out += "," + number(v.bath) + "," + number(v.collector) + "," +
-                   (v.filterOn ? (*v.filterOn ? "on" : "off") : "") + "," + (v.alarm ? "yes" : "no") + "\r\n";
+            // Appended piece by piece: g++ 12 at -O2 takes a chain of
+            // temporary strings for an overlapping copy (-Wrestrict).
+            for (const std::string& cell : {dateText(s), timeText(s), field(utf8(s.device))}) {
+                out += cell;
+                out += ',';
+            }
+            out += std::to_string(++number_);
+            for (const auto& pane : pass.panes) {
+                for (const std::string& line : pane) {
+                    out += ',';
+                    out += field(utf8(line));
+                }
+            }
+            for (const std::string& cell : {number(v.bath), number(v.collector)}) {
+                out += ',';
+                out += cell;
+            }
+            out += ',';
+            out += v.filterOn ? (*v.filterOn ? "on" : "off") : "";
+            out += ',';
+            out += v.alarm ? "yes" : "no";
+            out += "\r\n";
         }
     }
     return out;

@@ -56,6 +56,15 @@ std::vector<std::string> lines(const std::string& text, const std::string& end) 
     return out;
 }
 
+// Built by a function, not braces: g++ 12 at -O2 takes a braced string
+// member of this table for uninitialised (-Wmaybe-uninitialized).
+logbook::Selection only(const char* device, int since) {
+    logbook::Selection selection;
+    selection.device = device;
+    selection.since = since;
+    return selection;
+}
+
 TEST(Reports, OrderAndFilters) {
     const auto all = sessionsOf(LOG);
     struct Case {
@@ -63,12 +72,12 @@ TEST(Reports, OrderAndFilters) {
         logbook::Selection selection;
         std::vector<std::string> stamps;
     };
-    const std::vector<Case> cases = {
+    const Case cases[] = {
         {"all, oldest first", {}, {"2026-12-01 07:05:09", "2026-12-02 08:00:00", "2026-12-03 09:30:00"}},
-        {"one device", {"Freibad", 0}, {"2026-12-01 07:05:09", "2026-12-03 09:30:00"}},
-        {"since", {"", 20261202}, {"2026-12-02 08:00:00", "2026-12-03 09:30:00"}},
-        {"both", {"Freibad", 20261202}, {"2026-12-03 09:30:00"}},
-        {"unknown device", {"Sauna", 0}, {}},
+        {"one device", only("Freibad", 0), {"2026-12-01 07:05:09", "2026-12-03 09:30:00"}},
+        {"since", only("", 20261202), {"2026-12-02 08:00:00", "2026-12-03 09:30:00"}},
+        {"both", only("Freibad", 20261202), {"2026-12-03 09:30:00"}},
+        {"unknown device", only("Sauna", 0), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
