@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,7 +116,11 @@ FixedWaits fixedWaits(const std::string& sent) {
         }
     }
     waits.exchanges = static_cast<int>(framed / 5);
-    waits.ms = 3000 + 1000 + 59.0 * waits.bursts + 10.0 * waits.exchanges;
+    // The screen shows during the wait after the Info screen's first request,
+    // so that wait has only begun: it is not counted (if the simulator has
+    // not written that request yet, one wait too few is counted, which only
+    // makes the figure beyond the waits larger).
+    waits.ms = 3000 + 1000 + 59.0 * waits.bursts + 10.0 * std::max(0, waits.exchanges - 1);
     return waits;
 }
 
@@ -184,7 +189,7 @@ int main(int argc, char** argv) {
         const FixedWaits waits = fixedWaits(sentBytes(transcript));
         std::printf("start to the first connected screen (Info): %.0f ms, fixed waits %.0f ms (probe 3000, ring 1000, "
                     "%d bursts x 59, %d exchanges x 10): %.1f ms beyond them; processor %.1f ms\n",
-                    toScreenMs, waits.ms, waits.bursts, waits.exchanges, toScreenMs - waits.ms, cpuMs);
+                    toScreenMs, waits.ms, waits.bursts, std::max(0, waits.exchanges - 1), toScreenMs - waits.ms, cpuMs);
         terminal.read(2000);
         measure("idle Info screen:", terminal, program, seconds);
         terminal.type("\x1b");
