@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "settings/filter_prompts.h"
 #include "settings/level_prompts.h"
+#include "settings/system_menu.h"
 #include "settings/system_prompts.h"
 #include "session/controller_status.h"
 #include "session/session.h"
@@ -53,6 +54,7 @@ void dispatch(uint8_t entry) {
             return;
         case HOTKEY_SYSTEM:
             uniInputAlarmResetPrompt();
+            runSystemMenu();
             return;
         case HOTKEY_SOLAR:
             if ((readRegister(MODES_REGISTER) & SOLAR_NOT_PRESENT) == SOLAR_NOT_PRESENT) {
