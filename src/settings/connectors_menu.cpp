@@ -5,6 +5,7 @@
 #include "link/command.h"
 #include "link/transactions.h"
 #include "session/session.h"
+#include "settings/branch_menu.h"
 #include "terminal/display.h"
 #include "terminal/editors.h"
 #include "terminal/keyboard.h"
@@ -41,20 +42,6 @@ constexpr uint8_t DELAY_MAX = 240;
 uint8_t highByte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
 uint8_t lowByte(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
 bool velmoraWithFan() { return deviceIdentity.deviceModel == MODEL_VELMORA && deviceIdentity.firmwareVersion > 19; }
-
-uint8_t chooseSetting(uint8_t current, std::string_view list) {
-    return selectMenu(current, current, MENU_SETTING, list);
-}
-
-template <typename Action>
-void runSubMenu(std::string_view spec, Action action) {
-    uint8_t entry = 0;
-    for (;;) {
-        entry = selectMenu(entry, MENU_NONE, MENU_NAVIGATION, spec);
-        if (entry == MENU_NONE) return;
-        action(entry);
-    }
-}
 
 // A delay byte, 1..240 seconds or off; sent also when left, as it was.
 void editDelay(uint8_t reg, uint8_t command, std::string_view prompt) {

@@ -9,6 +9,7 @@
 #include "session/controller_status.h"
 #include "session/session.h"
 #include "settings/connectors_menu.h"
+#include "settings/branch_menu.h"
 #include "settings/statistics.h"
 #include "settings/time_entry.h"
 #include "terminal/display.h"
@@ -73,28 +74,12 @@ uint8_t highByte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
 uint8_t lowByte(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
 bool expertMode() { return (settingsMemory.displaySettings & EXPERT_MODE) != 0; }
 
-// A choice among named values marked on the current one; 255 when left.
-uint8_t chooseSetting(uint8_t current, std::string_view list) {
-    return selectMenu(current, current, MENU_SETTING, list);
-}
-
 // A wrong pin or code: straight back to the main menu, which reopens on Filter.
 void abandonBranch() {
     toneDiscard();
     keyboardState.rightIsEnter = false;
     keyboardState.hotkeyTarget = HOTKEY_FILTER;
     state.abandoned = true;
-}
-
-// A sub-menu from its first entry that reopens on the last one chosen.
-template <typename Action>
-void runSubMenu(std::string_view spec, Action action) {
-    uint8_t entry = 0;
-    while (!state.abandoned) {
-        entry = selectMenu(entry, MENU_NONE, MENU_NAVIGATION, spec);
-        if (entry == MENU_NONE) return;
-        action(entry);
-    }
 }
 
 void setExpertMode(bool expert) {
@@ -189,7 +174,7 @@ void runUserMode() {
     runSubMenu(userModeSpec(), [](uint8_t entry) {
         if (entry == 0) chooseModeWithPin();
         else changePin();
-    });
+    }, state.abandoned);
 }
 
 void setSummerTimeSwitching() {
@@ -214,7 +199,7 @@ void runInternalClock() {
         if (entry == 0) setClockTimeEntry();
         else if (entry == 1) enterDate();
         else setSummerTimeSwitching();
-    });
+    }, state.abandoned);
 }
 
 // A field of displaySettings chosen from a list and saved.
@@ -235,7 +220,7 @@ void runUserInterface() {
         else
             setDisplaySetting(BACKLIGHT_OFF_AFTER_HOUR, 5,
                               lcd("Beleuchtung~Backlight_immer Ein_nach 1 Std. aus~always on_off after 1 hour"));
-    });
+    }, state.abandoned);
 }
 
 // A one-bit setting of a register's low byte, sent as its command.
@@ -249,7 +234,7 @@ void runProtection() {
     runSubMenu(lcd("SCHUTZFKT.&ALARM_bei Gerät aus_Restwärmenachl."), [](uint8_t entry) {
         if (entry == 0) setLowBit(REG_PROTECTION, 3, CMD_PROTECTION_WHILE_OFF, lcd("Schutz&Alarm bei\nGerät aus _Aus_Ein"));
         else setLowBit(REG_PROTECTION, 4, CMD_RUN_ON_USE, lcd("RestwNachl für_Energiesparen_ÜbertempSchutz"));
-    });
+    }, state.abandoned);
 }
 
 // Without a number to call the controller could never raise its alarm.
@@ -281,7 +266,7 @@ void runRemoteAlarming() {
             case 2: editText(2, lcd("\fTelefonnummer ?")); break;
             default: editText(0, lcd("\fGerätename ?")); break;
         }
-    });
+    }, state.abandoned);
 }
 
 void setControllerMode() {
@@ -315,7 +300,7 @@ void runEntry(uint8_t entry) {
 
 void runSystemMenu() {
     state.abandoned = false;
-    runSubMenu(systemMenuSpec(), runEntry);
+    runSubMenu(systemMenuSpec(), runEntry, state.abandoned);
     state.abandoned = false;
 }
 
