@@ -3,6 +3,7 @@
 // marked on its current value.
 #pragma once
 
+#include "link/command.h"
 #include "terminal/menu.h"
 
 #include <cstdint>
@@ -23,4 +24,11 @@ void runSubMenu(std::string_view menu, Action action, const bool& leave = false)
 // 255 when left without a choice.
 inline uint8_t chooseSetting(uint8_t current, std::string_view list) {
     return selectMenu(current, current, MENU_SETTING, list);
+}
+
+// A choice list with the stored value marked; unless Esc, sends the command
+// with the choice shifted into the field's place.
+inline void chooseSetting(uint8_t stored, std::string_view list, uint8_t command, uint8_t shift) {
+    const uint8_t choice = chooseSetting(stored, list);
+    if (choice != MENU_NONE) sendCommand(command, static_cast<uint8_t>(choice << shift));
 }
