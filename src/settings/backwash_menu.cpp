@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "session/controller_status.h"
 #include "session/session.h"
+#include "settings/branch_menu.h"
 #include "settings/day_picker.h"
 #include "settings/time_entry.h"
 #include "terminal/display.h"
@@ -189,11 +190,7 @@ void valveTimes() {
         wide ? lcd("VENTILZEITEN~VALVETIMES_Rückspülzeit_Nachspülzeit_Entleerzeit_Gebläsezeit~Backwashtime_Rinsetime_"
                    "Draintime_Fantime")
              : lcd("VENTILZEITEN~VALVETIMES_Rückspülzeit_Nachspülzeit~Backwashtime_Rinsetime");
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, spec);
-        if (entry == MENU_NONE) return;
-        last = entry;
+    runSubMenu(spec, [&](uint8_t entry) {
         switch (entry) {
             case 0:
                 editRegisterByte(REG_VALVE_TIMES, false, 1, 12, 0,
@@ -217,29 +214,23 @@ void valveTimes() {
             default:
                 break;
         }
-    }
+    });
 }
 
 void startTimes() {
     const std::string spec = lcd("STARTZEITEN~STARTTIMES_FilterbetriebStd_Rückspültag(e)~FilteractiveHrs_Backwashday(s)");
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, spec);
-        if (entry == MENU_NONE) return;
-        last = entry;
+    runSubMenu(spec, [&](uint8_t entry) {
         if (entry == 0)
             editRegisterByte(REG_BACKWASH_HOURS, false, 5, 255, EDIT_OFF_BELOW_MIN,
                              lcd("\fRückspülen alle\n    Filterstunden~\fBackwash after\n    Filterhours"));
         else
             editBackwashDays();
-    }
+    });
 }
 
 void pulseFilterPump() {
     const uint8_t current = (readRegister(REG_DEPENDENCIES) >> 7) & 1;
-    const uint8_t choice = selectMenu(current, current, MENU_SETTING, lcd("Filterpumpe\npulsen? _Nein_Ja"));
-    if (choice == MENU_NONE) return;
-    sendCommand(CMD_PULSE_FILTER, static_cast<uint8_t>(choice << 7));
+    chooseSetting(current, lcd("Filterpumpe\npulsen? _Nein_Ja"), CMD_PULSE_FILTER, 7);
 }
 
 void valveType() {
@@ -253,11 +244,7 @@ void valveType() {
 }
 
 void backwashSettings() {
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, backwashSettingsSpec());
-        if (entry == MENU_NONE) return;
-        last = entry;
+    runSubMenu(backwashSettingsSpec(), [&](uint8_t entry) {
         switch (entry) {
             case 0: valveTimes(); break;
             case 1: startTimes(); break;
@@ -265,32 +252,24 @@ void backwashSettings() {
             case 3: valveType(); break;
             default: break;
         }
-    }
+    });
 }
 }  // namespace
 
 void runBackwashMenu() {
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, backwashMenuSpec());
-        if (entry == MENU_NONE) return;
-        last = entry;
+    runSubMenu(backwashMenuSpec(), [&](uint8_t entry) {
         switch (entry) {
             case 0: backwashMode(); break;
             case 1: drainPool(); break;
             case 2: backwashSettings(); break;
             default: break;
         }
-    }
+    });
 }
 
 void editBackwashDays() {
     const std::string spec = lcd("RÜCKSPÜLTAG(E)_Uhrzeit_Wochentag(e)_Häufigkeit");
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, spec);
-        if (entry == MENU_NONE) break;
-        last = entry;
+    runSubMenu(spec, [&](uint8_t entry) {
         switch (entry) {
             case 0:
                 enterTime(lcd("\fRückspülen um~\fBackwash at"), settingsMemory.settingsBytes[BACKWASH_HOUR],
@@ -303,7 +282,7 @@ void editBackwashDays() {
             case 2: editWeekInterval(); break;
             default: break;
         }
-    }
+    });
     saveSettings();
 }
 

@@ -5,6 +5,7 @@
 #include "link/command.h"
 #include "link/transactions.h"
 #include "session/session.h"
+#include "settings/branch_menu.h"
 #include "settings/day_picker.h"
 #include "settings/filter_prompts.h"
 #include "terminal/display.h"
@@ -332,11 +333,7 @@ void runFilterMenu() {
     const std::string menu = lcd(
         "FILTER~FILTER_Auto-Aus-Hand^_Filterzeiten_Motorschutz_Externe Eingänge_Handein-Schutz~"
         "Auto-Off-Man_Filtering times_Motorprotection_external Inputs_ManOn-Protection");
-    uint8_t entry = PUMP_MODE;
-    for (;;) {
-        const uint8_t choice = selectMenu(entry, MENU_NONE, MENU_NAVIGATION, menu);
-        if (choice == MENU_NONE) return;
-        entry = choice;
+    runSubMenu(menu, [](uint8_t choice) {
         switch (choice) {
             case PUMP_MODE: pumpMode(); break;
             case PROGRAMS: editFilterPrograms(); break;
@@ -345,5 +342,5 @@ void runFilterMenu() {
             case MANUAL_ON: manualOnProtection(); break;
             default: break;
         }
-    }
+    });
 }
