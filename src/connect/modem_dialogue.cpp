@@ -29,7 +29,6 @@ constexpr uint32_t QUIET_AFTER_BYTE_MS = 1000;
 constexpr uint32_t GUARD_TIME_MS = 3000;
 constexpr uint32_t POLL_MS = 50;
 constexpr uint32_t RING_POLL_MS = 100;
-constexpr int16_t MASTER_PIN = 5926;
 constexpr uint8_t PIN_REGISTER = 0x90;
 constexpr uint8_t ERROR_PORT_CLOSED = BOX_FATAL | BOX_CLOSE_PORT | BOX_ERROR;
 constexpr int KEY_ESC = 27;

@@ -2,7 +2,12 @@
 // call or dialling, the wait for CONNECT, settling and the pin check.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+
+// Opens every controller, whatever pin it keeps: the dial-in check and the
+// System menu's pin entry accept it.
+constexpr int16_t MASTER_PIN = 5926;
 
 // Server mode: waits for a call and answers it. False when the call did not
 // come through (the caller probes the modem again).

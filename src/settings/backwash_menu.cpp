@@ -1,12 +1,15 @@
 // runBackwashMenu, editBackwashDays and waitForBackwashValve.
 #include "settings/backwash_menu.h"
 
+
 #include "link/command.h"
 #include "link/transactions.h"
 #include "monitor/periodic_tasks.h"
 #include "platform/platform.h"
 #include "session/controller_status.h"
 #include "session/session.h"
+#include "settings/branch_menu.h"
+#include "settings/day_picker.h"
 #include "settings/time_entry.h"
 #include "terminal/display.h"
 #include "terminal/editors.h"
@@ -155,67 +158,6 @@ void drainPool() {
     sendCommand(CMD_STOP_DRAINING, 0);
 }
 
-// Line 2 of the day picker: the set days by name, the others "--", the
-// field under the cursor highlighted.
-void drawDays(uint8_t days, int cursor) {
-    static const std::string names = lcd("Mo_Di_Mi_Do_Fr_Sa_So_??~Mo_Tu_We_Th_Fr_Sa_Su_??");
-    moveLcd(0x40, 1);
-    for (int day = 0; day < 7; ++day) {
-        if (day == cursor) putLcdChar('\b');
-        if (days & (1 << day)) printItem(names, day);
-        else printText("--");
-        if (day == cursor) putLcdChar('\b');
-    }
-    homeLcd();
-    sendCommand(CMD_REDRAWN, 0);
-}
-
-// The weekdays of the automatic backwash. Unlike the filter programs' picker
-// every toggle stays in the copy, however the picker is left.
-void pickBackwashDays(uint8_t& days) {
-    const uint8_t before = days;
-    uint8_t working = days & 0x7F;
-    int cursor = 0;
-    printText(lcd("\fRückspülen am~\fBackwash on"));
-    keyboardState.stepCount = 0;
-    bool redraw = true;
-    for (;;) {
-        if (redraw) {
-            drawDays(working, cursor);
-            redraw = false;
-        }
-        if (keyboardState.stepCount != 0) {
-            keyboardState.stepCount = 0;
-            working ^= static_cast<uint8_t>(1 << cursor);
-            toneClick();
-            redraw = true;
-        } else {
-            idle();
-        }
-        runPeriodicTasks();
-        const KeyCode key = readKey();
-        if (key == KEY_ENTER) {
-            toneStored();
-            if (++cursor == 7) {
-                if (working != before) toneChanged();
-                days = working;
-                return;
-            }
-            redraw = true;
-        } else if (key == KEY_ESC) {
-            // A hotkey leaves at once rather than stepping back day by day.
-            if (cursor == 0 || keyboardState.hotkeyPending) {
-                if (working != (before & 0x7F)) toneDiscard();
-                days = working;
-                return;
-            }
-            --cursor;
-            toneLeave();
-            redraw = true;
-        }
-    }
-}
-
 // "Häufigkeit": every week, or every second, third or fourth week.
 void editWeekInterval() {
     const uint8_t v = readClock(CLOCK_WEEK_INTERVAL);
@@ -248,11 +190,7 @@ void valveTimes() {
         wide ? lcd("VENTILZEITEN~VALVETIMES_Rückspülzeit_Nachspülzeit_Entleerzeit_Gebläsezeit~Backwashtime_Rinsetime_"
                    "Draintime_Fantime")
              : lcd("VENTILZEITEN~VALVETIMES_Rückspülzeit_Nachspülzeit~Backwashtime_Rinsetime");
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, spec);
-        if (entry == MENU_NONE) return;
-        last = entry;
+    runSubMenu(spec, [&](uint8_t entry) {
         switch (entry) {
             case 0:
                 editRegisterByte(REG_VALVE_TIMES, false, 1, 12, 0,
@@ -276,29 +214,23 @@ void valveTimes() {
             default:
                 break;
         }
-    }
+    });
 }
 
 void startTimes() {
     const std::string spec = lcd("STARTZEITEN~STARTTIMES_FilterbetriebStd_Rückspültag(e)~FilteractiveHrs_Backwashday(s)");
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, spec);
-        if (entry == MENU_NONE) return;
-        last = entry;
+    runSubMenu(spec, [&](uint8_t entry) {
         if (entry == 0)
             editRegisterByte(REG_BACKWASH_HOURS, false, 5, 255, EDIT_OFF_BELOW_MIN,
                              lcd("\fRückspülen alle\n    Filterstunden~\fBackwash after\n    Filterhours"));
         else
             editBackwashDays();
-    }
+    });
 }
 
 void pulseFilterPump() {
     const uint8_t current = (readRegister(REG_DEPENDENCIES) >> 7) & 1;
-    const uint8_t choice = selectMenu(current, current, MENU_SETTING, lcd("Filterpumpe\npulsen? _Nein_Ja"));
-    if (choice == MENU_NONE) return;
-    sendCommand(CMD_PULSE_FILTER, static_cast<uint8_t>(choice << 7));
+    chooseSetting(current, lcd("Filterpumpe\npulsen? _Nein_Ja"), CMD_PULSE_FILTER, 7);
 }
 
 void valveType() {
@@ -312,11 +244,7 @@ void valveType() {
 }
 
 void backwashSettings() {
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, backwashSettingsSpec());
-        if (entry == MENU_NONE) return;
-        last = entry;
+    runSubMenu(backwashSettingsSpec(), [&](uint8_t entry) {
         switch (entry) {
             case 0: valveTimes(); break;
             case 1: startTimes(); break;
@@ -324,42 +252,37 @@ void backwashSettings() {
             case 3: valveType(); break;
             default: break;
         }
-    }
+    });
 }
 }  // namespace
 
 void runBackwashMenu() {
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, backwashMenuSpec());
-        if (entry == MENU_NONE) return;
-        last = entry;
+    runSubMenu(backwashMenuSpec(), [&](uint8_t entry) {
         switch (entry) {
             case 0: backwashMode(); break;
             case 1: drainPool(); break;
             case 2: backwashSettings(); break;
             default: break;
         }
-    }
+    });
 }
 
 void editBackwashDays() {
     const std::string spec = lcd("RÜCKSPÜLTAG(E)_Uhrzeit_Wochentag(e)_Häufigkeit");
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, spec);
-        if (entry == MENU_NONE) break;
-        last = entry;
+    runSubMenu(spec, [&](uint8_t entry) {
         switch (entry) {
             case 0:
                 enterTime(lcd("\fRückspülen um~\fBackwash at"), settingsMemory.settingsBytes[BACKWASH_HOUR],
                           settingsMemory.settingsBytes[BACKWASH_MINUTE]);
                 break;
-            case 1: pickBackwashDays(settingsMemory.settingsBytes[WEEKDAYS]); break;
+            case 1:
+                // The toggled days stay in the copy however the picker is left.
+                pickDays(settingsMemory.settingsBytes[WEEKDAYS], lcd("\fRückspülen am~\fBackwash on"), false, true);
+                break;
             case 2: editWeekInterval(); break;
             default: break;
         }
-    }
+    });
     saveSettings();
 }
 

@@ -4,6 +4,7 @@
 #include "link/command.h"
 #include "link/transactions.h"
 #include "session/session.h"
+#include "settings/branch_menu.h"
 #include "terminal/display.h"
 #include "terminal/editors.h"
 #include "terminal/keyboard.h"
@@ -112,21 +113,6 @@ void editTemperature(uint8_t reg, int16_t min, int16_t max, TemperatureStep step
     editorFlags.stepByTwo = step == TemperatureStep::Fifth;
     editorFlags.stepByOne = step == TemperatureStep::Tenth;
     editRegisterValue(min, max, reg);
-}
-
-void runSubMenu(std::string_view menu, const std::function<void(uint8_t)>& entry) {
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t chosen = selectMenu(last, MENU_NONE, MENU_NAVIGATION, menu);
-        if (chosen == MENU_NONE) return;
-        last = chosen;
-        entry(chosen);
-    }
-}
-
-void chooseSetting(uint8_t stored, std::string_view menu, uint8_t command, uint8_t shift) {
-    const uint8_t choice = selectMenu(stored, stored, MENU_SETTING, menu);
-    if (choice != MENU_NONE) sendCommand(command, static_cast<uint8_t>(choice << shift));
 }
 
 void editRegisterByte(uint8_t reg, bool highByte, uint8_t min, uint8_t max, std::string_view prompt) {

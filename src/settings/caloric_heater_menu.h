@@ -1,23 +1,15 @@
 // The "Konvent. Heizung" branch: the caloric heater's mode, set temperature,
 // regulator, interlocks, protections, alarms and the pool-sensor calibration,
-// and the pieces the solar branch shares with it (the sub-menu loop, the
-// choice settings sent as commands, a byte of a register, the switch-on test
-// and the sensor calibration).
+// and the pieces the solar branch shares with it (a temperature, a byte of a
+// register, the switch-on test and the sensor calibration).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 // Returns when its menu yields 255.
 void runCaloricHeaterMenu();
 
-// A navigation menu that starts on its first entry, reopens on the entry last
-// chosen and ends on Esc; entry runs the chosen index.
-void runSubMenu(std::string_view menu, const std::function<void(uint8_t)>& entry);
-// A choice list with the stored value preselected and marked; unless Esc,
-// sends the command with the choice shifted into the field's place.
-void chooseSetting(uint8_t stored, std::string_view menu, uint8_t command, uint8_t shift);
 // A temperature register in tenths, stepped by 0.5, 0.2 or 0.1 degrees.
 enum class TemperatureStep { Half, Fifth, Tenth };
 void editTemperature(uint8_t reg, int16_t min, int16_t max, TemperatureStep step = TemperatureStep::Half);

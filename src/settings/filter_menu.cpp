@@ -5,6 +5,8 @@
 #include "link/command.h"
 #include "link/transactions.h"
 #include "session/session.h"
+#include "settings/branch_menu.h"
+#include "settings/day_picker.h"
 #include "settings/filter_prompts.h"
 #include "terminal/display.h"
 #include "terminal/editors.h"
@@ -63,10 +65,6 @@ int takeSteps() {
     return steps;
 }
 
-const std::string& dayNames() {
-    static const std::string names = lcd("Mo_Di_Mi_Do_Fr_Sa_So_??~Mo_Tu_We_Th_Fr_Sa_Su_??");
-    return names;
-}
 
 void putProgramDigit(int record) { putLcdChar(static_cast<uint8_t>('1' + record)); }
 
@@ -227,67 +225,6 @@ bool chooseProgram(int& record) {
     }
 }
 
-void drawDays(uint8_t days, int cursor) {
-    moveLcd(LINE_2, 1);
-    for (int d = 0; d < WEEK; ++d) {
-        if (d == cursor) putLcdChar('\b');
-        if ((days >> d) & 1) printItem(dayNames(), d);
-        else printText("--");
-        if (d == cursor) putLcdChar('\b');
-    }
-    homeLcd();
-}
-
-// False when the picker was abandoned (days unchanged).
-bool pickDays(uint8_t& days) {
-    uint8_t working = days & EVERY_DAY;
-    int cursor = 0;
-    bool picked = false;
-    printText(lcd("\fwann Filter ein?"));
-    keyboardState.rightIsEnter = true;
-    keyboardState.stepCount = 0;
-    bool redraw = true;
-    for (;;) {
-        if (redraw) drawDays(working, cursor);
-        redraw = false;
-        const KeyCode key = readKey();
-        if (const int steps = takeSteps()) {
-            if (steps % 2 != 0) working = static_cast<uint8_t>(working ^ (1 << cursor));
-            toneClick();
-            redraw = true;
-        } else if (key == KEY_NONE) {
-            idleWait(TURN_MS);
-        }
-        runPeriodicTasks();
-        if (key == KEY_ENTER) {
-            if (++cursor < WEEK) {
-                toneStored();
-                redraw = true;
-                continue;
-            }
-            if (working != days) toneChanged();
-            else toneStored();
-            days = working;
-            picked = true;
-            break;
-        }
-        if (key == KEY_ESC) {
-            // A hotkey leaves at once instead of walking back day by day.
-            if (cursor > 0 && !keyboardState.hotkeyPending) {
-                --cursor;
-                toneLeave();
-                redraw = true;
-                continue;
-            }
-            if (working != (days & EVERY_DAY)) toneDiscard();
-            else if (!keyboardState.hotkeyPending) toneLeave();
-            break;
-        }
-    }
-    keyboardState.rightIsEnter = false;
-    return picked;
-}
-
 // Start and end of a program that runs on some days. False on Esc at the
 // start; the times in program may then be half edited.
 bool editTimes(int record, FilterProgram& program) {
@@ -343,7 +280,7 @@ void editRecord(int record) {
             case EVERY_DAY_CHOICE: program[DAYS] = EVERY_DAY; break;
             case KEEP_DAYS: break;
             case PICK_DAYS:
-                if (pickDays(program[DAYS])) break;
+                if (pickDays(program[DAYS], lcd("\fwann Filter ein?"), true, false)) break;
                 program = kept;
                 showFilterProgram(program);
                 continue;
@@ -396,11 +333,7 @@ void runFilterMenu() {
     const std::string menu = lcd(
         "FILTER~FILTER_Auto-Aus-Hand^_Filterzeiten_Motorschutz_Externe Eingänge_Handein-Schutz~"
         "Auto-Off-Man_Filtering times_Motorprotection_external Inputs_ManOn-Protection");
-    uint8_t entry = PUMP_MODE;
-    for (;;) {
-        const uint8_t choice = selectMenu(entry, MENU_NONE, MENU_NAVIGATION, menu);
-        if (choice == MENU_NONE) return;
-        entry = choice;
+    runSubMenu(menu, [](uint8_t choice) {
         switch (choice) {
             case PUMP_MODE: pumpMode(); break;
             case PROGRAMS: editFilterPrograms(); break;
@@ -409,5 +342,5 @@ void runFilterMenu() {
             case MANUAL_ON: manualOnProtection(); break;
             default: break;
         }
-    }
+    });
 }

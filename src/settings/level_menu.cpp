@@ -5,6 +5,7 @@
 #include "link/transactions.h"
 #include "monitor/periodic_tasks.h"
 #include "session/controller_status.h"
+#include "settings/branch_menu.h"
 #include "settings/time_entry.h"
 #include "terminal/display.h"
 #include "terminal/editors.h"
@@ -49,9 +50,7 @@ constexpr uint32_t POLL_MS = 50;
 // the choice goes out shifted into the field.
 void chooseLevelField(uint8_t shift, uint8_t mask, uint8_t code, const char* spec) {
     const uint8_t current = (readRegister(REG_LEVEL) & mask) >> shift;
-    const uint8_t choice = selectMenu(current, current, MENU_SETTING, lcd(spec));
-    if (choice == MENU_NONE) return;
-    sendCommand(code, static_cast<uint8_t>(choice << shift));
+    chooseSetting(current, lcd(spec), code, shift);
 }
 
 // Entry 1.
@@ -171,11 +170,7 @@ void editLevelTime(bool high, const char* prompt) {
 void levelSettings() {
     const std::string spec =
         lcd("EINSTELLUNGEN_max. Füllzeit_FltZwEin S1max_FltZwEin S1S2max_Empfindlichkeit");
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, spec);
-        if (entry == MENU_NONE) return;
-        last = entry;
+    runSubMenu(spec, [&](uint8_t entry) {
         switch (entry) {
             case 0: editLevelTime(false, "\fmaximale Füll-\nzeit \t    Min"); break;
             case 1: editLevelTime(true, "\fFilter ZwangsEin\nS1max \t    Min"); break;
@@ -189,7 +184,7 @@ void levelSettings() {
             case 3: editSensitivity(); break;
             default: break;
         }
-    }
+    });
 }
 }  // namespace
 
@@ -199,11 +194,7 @@ void runLevelControlMenu() {
             sendCommand(CMD_RESET_FILL_TIME_ERROR, 0);
     }
     const std::string spec = lcd("NIVEAUREGLER_Auto Nachfüllen_Bad füllen^_Betriebsart_Einstellungen_Schutz_Alarmieren");
-    uint8_t last = 0;
-    for (;;) {
-        const uint8_t entry = selectMenu(last, MENU_NONE, MENU_NAVIGATION, spec);
-        if (entry == MENU_NONE) return;
-        last = entry;
+    runSubMenu(spec, [&](uint8_t entry) {
         switch (entry) {
             case 0: chooseLevelField(0, 0x01, CMD_TOPPING_UP, "automatisch Nach\nfüllen? _Nein_Ja"); break;
             case 1: fillPool(); break;
@@ -216,5 +207,5 @@ void runLevelControlMenu() {
             case 5: chooseLevelField(4, 0x10, CMD_OVERFILL_ALARM, "Überfüllalarm\nS1max? _Nein_Ja"); break;
             default: break;
         }
-    }
+    });
 }

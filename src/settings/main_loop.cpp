@@ -13,6 +13,7 @@
 #include "settings/level_menu.h"
 #include "settings/level_prompts.h"
 #include "settings/solar_heater_menu.h"
+#include "settings/system_menu.h"
 #include "settings/system_prompts.h"
 #include "session/controller_status.h"
 #include "session/session.h"
@@ -63,6 +64,7 @@ void dispatch(uint8_t entry) {
             return;
         case HOTKEY_SYSTEM:
             uniInputAlarmResetPrompt();
+            runSystemMenu();
             return;
         case HOTKEY_HEATING:
             runCaloricHeaterMenu();

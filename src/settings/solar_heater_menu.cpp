@@ -2,6 +2,7 @@
 #include "settings/solar_heater_menu.h"
 
 #include "link/transactions.h"
+#include "settings/branch_menu.h"
 #include "settings/caloric_heater_menu.h"
 #include "terminal/display.h"
 
