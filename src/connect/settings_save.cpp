@@ -1,84 +1,20 @@
-// Saving fernwartung.ini. The new content goes to a file beside the old one
-// and is renamed over it only when it is complete, so that a full disk or a
-// killed program never leaves a truncated file behind. The file stays as the
-// user made it: a symbolic link is rewritten at its target, so the link stays
-// a link, and the new file gets the old one's permissions (a pin in a 0600
-// file must not become world-readable).
+// Saving fernwartung.ini. The platform replaces the file completely or not
+// at all and keeps it as the user made it (links, permissions).
 #include "connect/settings_save.h"
 
 #include "connect/startup.h"
+#include "platform/platform.h"
 #include "terminal/message_box.h"
 
-#include <cstdio>
-#include <fcntl.h>
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// Chains of links are followed to the file they name; a link whose target
-// does not exist yet still names where the file belongs.
-std::string linkTarget(const std::string& path) {
-    namespace fs = std::filesystem;
-    fs::path target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(target, ec)) break;
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec) break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target.string();
-}
-
-// The temporary file, with the old file's permissions and owner when there
-// is an old file; nullptr when it cannot be created.
-std::FILE* createTemporary(const std::string& temporary, const std::string& target) {
-    struct stat old {};
-    const bool hadFile = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // Created closed to others first, so the pin is never readable by them
-    // while the mode is being copied.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, hadFile ? 0600 : 0666);
-    if (fd < 0) return nullptr;
-    struct stat made {};
-    // Only a plain file of ours gets the old mode, never whatever a stray
-    // link at the temporary name points to.
-    if (hadFile && ::fstat(fd, &made) == 0 && S_ISREG(made.st_mode)) {
-        if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
-            int ignored = ::fchown(fd, old.st_uid, old.st_gid);  // allowed to root only; the mode matters more
-            (void)ignored;
-        }
-        ::fchmod(fd, old.st_mode & 07777);
-    }
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) ::close(fd);
-    return file;
-}
-
-bool writeLine(std::FILE* file, const std::string& line) {
-    return std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fputc('\n', file) != EOF;
-}
-
-}  // namespace
 
 void saveTypedSettings() {
     showWaitBanner("eingegebene Daten werden gesichert");
-    const std::string target = linkTarget(startup.configPath);
-    const std::string temporary = target + ".tmp";
+    const ConnectionSettings& s = startup.settings;
+    const std::string content = s.portText + "\n" + s.phoneNumber + "\n" + s.modemInitString + "\n" + s.pinText + "\n";
     // A file that cannot be created is no error: nothing is saved.
-    if (std::FILE* file = createTemporary(temporary, target)) {
-        const ConnectionSettings& s = startup.settings;
-        bool written = writeLine(file, s.portText) && writeLine(file, s.phoneNumber) &&
-                       writeLine(file, s.modemInitString) && writeLine(file, s.pinText);
-        written = written && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-        const bool closed = std::fclose(file) == 0;
-        if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            messageBox("kann Fernwartung.ini nicht schliessen", BOX_FATAL | BOX_ERROR);
-        }
-    }
+    if (replaceFile(startup.configPath, content) == FileReplace::Failed)
+        messageBox("kann Fernwartung.ini nicht schliessen", BOX_FATAL | BOX_ERROR);
     startup.settingsEdited = false;
     restoreScreen();
 }

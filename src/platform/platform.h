@@ -1,7 +1,9 @@
 // The operating-system layer the program runs on: clock, keyboard, serial
-// port, console window and process end. Two backends implement it: posix/
-// for the real program and virtual/ for the scenario tests (virtual clock,
-// scripted keys, simulated equipment). The screen itself is the grid in
+// port, console window, files and process end. Three backends implement it:
+// posix/ and win32/ for the real program on Linux and on Windows, virtual/
+// for the scenario tests (virtual clock, scripted keys, simulated equipment).
+// Files are real in every backend: the tests run on the host's file code
+// (posix/files.cpp or win32/files.cpp). The screen itself is the grid in
 // screen.h; a backend only shows it.
 #pragma once
 
@@ -70,6 +72,19 @@ void reportHeadless(const std::string& utf8Text);
 
 // Working directory, "" when it cannot be read.
 std::string currentDirectory();
+
+// ---- files ----------------------------------------------------------------------
+
+enum class FileReplace {
+    Replaced,    // the file now holds the new content
+    NotCreated,  // nothing could be created beside it; the old file is untouched
+    Failed,      // writing or renaming failed; the old file is untouched
+};
+// Replaces the file at path with content, completely or not at all, so that a
+// full disk or a killed program never leaves a truncated file. The file stays
+// as the user made it: a link is rewritten at its target, and the new file
+// keeps the old one's permissions.
+FileReplace replaceFile(const std::string& path, const std::string& content);
 
 // ---- serial port -----------------------------------------------------------
 

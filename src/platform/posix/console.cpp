@@ -8,9 +8,9 @@
 #include "platform/posix/renderer.h"
 #include "platform/posix/terminal.h"
 #include "platform/cp437.h"
+#include "platform/headless_line.h"
 #include "platform/screen.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -135,24 +135,6 @@ void beep() {
 
 void reportHeadless(const std::string& utf8Text) {
     if (posix::outputIsTerminal()) return;
-    const LocalDateTime t = localNow();
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    std::string line = stamp;
-    // One line: breaks become one space, the blanks that indent the next
-    // line of a box go with them.
-    bool afterBreak = false;
-    for (char c : utf8Text) {
-        if (c == '\n' || c == '\r') {
-            if (!line.empty() && line.back() != ' ') line += ' ';
-            afterBreak = true;
-        } else if (!(afterBreak && c == ' ')) {
-            line += static_cast<uint8_t>(c) < 0x20 ? ' ' : c;
-            afterBreak = false;
-        }
-    }
-    while (line.size() > 20 && line.back() == ' ') line.pop_back();
-    line += '\n';
+    const std::string line = headlessLine(localNow(), utf8Text) + "\n";
     posix::writeAll(2, line.data(), line.size());
 }
