@@ -50,6 +50,11 @@ void keyDown(const KEY_EVENT_RECORD& key) {
     const int code = extendedCode(key.wVirtualKeyCode);
     if (code >= 0) {
         bytes = {'\xE0', static_cast<char>(code)};
+    } else if (key.uChar.UnicodeChar == 0 && (key.wVirtualKeyCode == VK_ESCAPE || key.wVirtualKeyCode == VK_RETURN ||
+                                              key.wVirtualKeyCode == VK_BACK)) {
+        // Some consoles leave the character of these keys empty.
+        bytes = std::string(1, static_cast<char>(key.wVirtualKeyCode == VK_ESCAPE ? 27
+                                                 : key.wVirtualKeyCode == VK_RETURN ? 13 : 8));
     } else if (key.uChar.UnicodeChar != 0) {
         const wchar_t ch = key.uChar.UnicodeChar;
         if (ch < 0x20 || ch == 0x7F) {
@@ -71,6 +76,9 @@ void keyDown(const KEY_EVENT_RECORD& key) {
 // Takes every input event that is waiting, so that a wait on the handle
 // sleeps until the next one (mouse, focus and key-up events included).
 void pumpConsole() {
+    // A console that shares a terminal (wine's) takes the terminal's input
+    // only for a reader that waits on the handle; a wait of no time is one.
+    ::WaitForSingleObject(input(), 0);
     DWORD count = 0;
     while (::GetNumberOfConsoleInputEvents(input(), &count) && count > 0) {
         INPUT_RECORD records[32];
