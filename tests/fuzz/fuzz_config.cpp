@@ -2,19 +2,19 @@
 // rules without a crash, and every field keeps within its capacity.
 #include "connect/config_file.h"
 #include "platform/virtual/virtual_platform.h"
+#include "support/temp_directory.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
-        char pattern[] = "/tmp/fernwartung-fuzz-XXXXXX";
-        static std::string directory = mkdtemp(pattern);
+        static const std::string directory = makeTempDirectory("fernwartung-fuzz-");
         std::atexit([] {
-            std::remove((directory + "/fernwartung.ini").c_str());
-            rmdir(directory.c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(directory, ignored);
         });
         return directory + "/fernwartung.ini";
     }();

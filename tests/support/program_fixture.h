@@ -6,6 +6,7 @@
 #include "platform/screen.h"
 #include "platform/virtual/virtual_platform.h"
 #include "support/run_program.h"
+#include "support/temp_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         virt::reset();
-        char pattern[] = "/tmp/fernwartung-test-XXXXXX";
-        directory = mkdtemp(pattern);
+        directory = makeTempDirectory("fernwartung-test-");
         virt::setWorkingDirectory(directory);
     }
     void TearDown() override { std::filesystem::remove_all(directory); }

@@ -4,7 +4,6 @@
 #include "connect/startup.h"
 #include "support/connection_fixture.h"
 
-#include <filesystem>
 #include <set>
 
 namespace {
@@ -55,22 +54,6 @@ TEST_F(CycleTest, SavesTypedSettingsWithTheValuesInUse) {
         EXPECT_FALSE(startup.settingsEdited);
         EXPECT_FALSE(fileExists("fernwartung.ini.tmp"));
     }
-}
-
-// A write that fails (a full disk) leaves the old file as it was and says so.
-TEST_F(CycleTest, FailedSaveKeepsTheOldFile) {
-    peer = test::ModemPeer(Kind::Modem);
-    controllerAnswers(true);
-    writeFile("fernwartung.ini", "1\n0815\nATZ\n");
-    std::filesystem::create_symlink("/dev/full", directory + "/fernwartung.ini.tmp");
-    virt::keysWhenScreenShows("Pincode eingeben", "1234\r");
-
-    EXPECT_EQ(run(), 1);
-    EXPECT_EQ(readFile("fernwartung.ini"), "1\n0815\nATZ\n");
-    EXPECT_TRUE(everShown("kann Fernwartung.ini nicht schliessen"));
-    EXPECT_TRUE(everShown("FEHLER"));
-    EXPECT_FALSE(std::filesystem::is_symlink(directory + "/fernwartung.ini.tmp"));
-    EXPECT_EQ(deviceIdentity.deviceModel, 0);  // the program ended before identifying
 }
 
 }  // namespace

@@ -396,7 +396,10 @@ TEST_F(FilterMenuTest, ProgramListStepsAndWraps) {
         const std::vector<std::pair<uint8_t, uint8_t>> expected = {
             {first, 0x7F}, {first + 1, 8}, {first + 2, 0}, {first + 3, 9}, {first + 4, 0}};
         EXPECT_EQ(clockWrites(), expected);
-        EXPECT_TRUE(everShown("P" + std::to_string(c.record + 1) + " täglich"));
+        // Appended, not "P" + string: GCC 12 sees a false overlap in that (-Wrestrict).
+        std::string program = "P";
+        program += std::to_string(c.record + 1) + " täglich";
+        EXPECT_TRUE(everShown(program));
     }
 }
 

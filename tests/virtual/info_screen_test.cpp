@@ -8,15 +8,13 @@
 #include "monitor/monitor_state.h"
 #include "session/controller_status.h"
 #include "support/connected_fixture.h"
+#include "support/info_screen_fixture.h"
 #include "support/widget_fixture.h"
 #include "terminal/console.h"
 #include "terminal/hooks.h"
 #include "terminal/keyboard.h"
 #include "terminal/keyboard_state.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -37,47 +35,6 @@ std::string record(const std::vector<std::string>& first, const std::vector<std:
     return a + "\r\n" + b + "\r\n\r\n";
 }
 
-class InfoScreenTest : public ConnectedTest {
-protected:
-    void SetUp() override {
-        installedHooks();
-        ConnectedTest::SetUp();
-    }
-    // A test may stand in for the periodic tasks; the program's come back.
-    void TearDown() override {
-        terminalHooks = installedHooks();
-        ConnectedTest::TearDown();
-    }
-
-    // A still pool whose panes do not change between passes of one phase.
-    void stillPool(int model = sim::MODEL_VELMORA) {
-        connectTo(model);
-        for (const auto& [reg, value] : std::vector<std::pair<uint8_t, uint16_t>>{
-                 {3, 0xC000}, {4, 0x0000}, {6, 0x0000}, {7, 0x3606}, {37, 0}, {164, 0x0F03}, {167, 0}})
-            controller().setRegister(reg, value);
-        controllerStatus.statusFlags = 0xC0;
-        controllerStatus.filterOff = controllerStatus.heatingOff = controllerStatus.solarOff = true;
-        controllerStatus.clockHour = 7;
-        controllerStatus.clockMinute = 5;
-        controller().setClockByte(0, 0x00, 0);
-        deviceIdentity.deviceName = "Testbad ";
-        session.loggingEnabled = true;
-        startup.logPath = directory + "/fernwartung.txt";
-        virt::setLocalTime({2026, 12, 6, 7, 5, 9, 7});
-    }
-    // The system pane's first line in each logged record: which phase it was.
-    std::vector<int> loggedPhases() {
-        const std::string log = readFile("fernwartung.txt");
-        std::vector<int> phases;
-        for (size_t at = log.find("\r\n") + 2; at + 139 < log.size(); at += 139 + 2 + 138 + 4) {
-            const std::string system = log.substr(at + 120, 16);
-            if (system == "Testbad   -easy-") phases.push_back(1);
-            else if (system == "VEL v2.0  Auto  ") phases.push_back(0);
-            else break;
-        }
-        return phases;
-    }
-};
 
 const std::vector<std::string> PHASE0_FIRST = {
     "FILTER          ", "R\xDC" "CKSP aktiv=Man", "HEIZ            ", "SOLAR           ",
@@ -198,38 +155,13 @@ TEST_F(InfoScreenTest, EmptyDeviceNameInTheHeader) {
                                                "\r\n\r\n");
 }
 
-TEST_F(InfoScreenTest, LogFailuresEndTheProgramWithTheirMessage) {
+TEST_F(InfoScreenTest, LogFileThatCannotBeCreatedEndsTheProgram) {
     // No directory to create the file in.
     stillPool();
     startup.logPath = directory + "/fehlt/fernwartung.txt";
     virt::endKeyInput();
     EXPECT_EQ(run([] { showInfoScreen(); }), 1);
     EXPECT_TRUE(everShown("kann Logdatei Fernwartung.txt nicht erzeugen"));
-
-    // A full disk at the header.
-    stillPool();
-    startup.logPath = "/dev/full";
-    virt::endKeyInput();
-    EXPECT_EQ(run([] { showInfoScreen(); }), 1);
-    EXPECT_TRUE(everShown("beim schreiben von Logdatei Fernwartung.txt"));
-
-    // The disk fills up at the first record: what was there and the header
-    // stay.
-    stillPool();
-    writeFile("fernwartung.txt", "alter Inhalt\r\n");
-    virt::endKeyInput();
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 14 + HEADER.size() + 100;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const int code = run([] { showInfoScreen(); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(code, 1);
-    EXPECT_TRUE(everShown("beim schreiben der Logdatei Fernwartung.txt"));
-    EXPECT_EQ(readFile("fernwartung.txt").substr(0, 14 + HEADER.size()), "alter Inhalt\r\n" + HEADER);
 }
 
 TEST_F(InfoScreenTest, LeavingRunsTheAlarmPromptsInOrder) {

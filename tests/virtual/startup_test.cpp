@@ -234,7 +234,9 @@ TEST_F(StartupTest, WorkingDirectoryLimit) {
     for (size_t length : {size_t{493}, size_t{494}, size_t{2000}}) {
         SCOPED_TRACE(length);
         virt::reset();
-        virt::setWorkingDirectory("/" + std::string(length - 1, 'd'));
+        std::string directory(length, 'd');
+        directory[0] = '/';
+        virt::setWorkingDirectory(directory);
         if (length < 494) virt::keysWhenScreenShows("Portnummer", KEY_ESC);
         virt::keysWhenScreenShows("FEHLER", "x");
         EXPECT_EQ(runProgram({}), 1);

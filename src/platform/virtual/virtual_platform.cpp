@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <ctime>
 #include <deque>
 
@@ -209,19 +210,23 @@ void sleepMs(uint32_t ms) {
     virt::advanceTo(state.now + ms);
 }
 
+// Calendar arithmetic of the standard library, the same on every host.
 LocalDateTime localNow() {
-    std::tm t{};
-    t.tm_year = state.localStart.year - 1900;
-    t.tm_mon = state.localStart.month - 1;
-    t.tm_mday = state.localStart.day;
-    t.tm_hour = state.localStart.hour;
-    t.tm_min = state.localStart.minute;
-    t.tm_sec = state.localStart.second + static_cast<int>(state.now / 1000);
-    time_t seconds = timegm(&t);
-    std::tm out{};
-    gmtime_r(&seconds, &out);
-    return LocalDateTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour,
-                         out.tm_min,         out.tm_sec,     out.tm_wday == 0 ? 7 : out.tm_wday};
+    using namespace std::chrono;
+    const sys_days start = year{state.localStart.year} / state.localStart.month / state.localStart.day;
+    const sys_seconds when = start + hours{state.localStart.hour} + minutes{state.localStart.minute} +
+                             seconds{state.localStart.second + static_cast<int64_t>(state.now / 1000)};
+    const sys_days day = floor<days>(when);
+    const year_month_day date{day};
+    const hh_mm_ss time{when - day};
+    const unsigned weekday = std::chrono::weekday{day}.c_encoding();
+    return LocalDateTime{static_cast<int>(date.year()),
+                         static_cast<int>(static_cast<unsigned>(date.month())),
+                         static_cast<int>(static_cast<unsigned>(date.day())),
+                         static_cast<int>(time.hours().count()),
+                         static_cast<int>(time.minutes().count()),
+                         static_cast<int>(time.seconds().count()),
+                         weekday == 0 ? 7 : static_cast<int>(weekday)};
 }
 
 void beep() { ++state.beeps; }
