@@ -148,13 +148,17 @@ int readPort(int port, uint8_t* buffer, int max) {
     Port* p = portOf(port);
     if (!p || !buffer || max < 0) return -1;
     if (max == 0) return 0;
+    // Only what has arrived is read. The read time-outs say the same, but an
+    // overlapped read on wine waits for data whatever they say.
+    DWORD in = 0, out = 0;
+    if (!queues(*p, in, out)) return -1;
+    if (in == 0) return 0;
     OVERLAPPED ov{};
     ov.hEvent = p->event;
     ::ResetEvent(p->event);
     DWORD n = 0;
-    const BOOL started = ::ReadFile(p->handle, buffer, static_cast<DWORD>(max), &n, &ov);
-    // With the read time-outs set, a read completes at once; the bound is
-    // only there should a driver think otherwise.
+    const DWORD want = in < static_cast<DWORD>(max) ? in : static_cast<DWORD>(max);
+    const BOOL started = ::ReadFile(p->handle, buffer, want, &n, &ov);
     if (!finish(*p, ov, started, WRITE_LIMIT_MS, n)) return -1;
     return static_cast<int>(n);
 }
