@@ -42,13 +42,17 @@ bool isConsole(DWORD which) {
     return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) != 0;
 }
 
-BOOL WINAPI onControl(DWORD event) {
-    // Closing the window, logging off or shutting down ends the process
-    // after this returns: leave the console as it was found. Ctrl+C does
-    // not come here, the keyboard reads it as a key.
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
-        win32::restoreConsole();
+// Ctrl+Break, closing the window, logging off or shutting down end the
+// process once this returns: leave the console as it was found. (Ctrl+C is
+// a key while the keyboard is ours; before that it comes here too.)
+BOOL WINAPI onControl(DWORD) {
+    win32::restoreConsole();
     return FALSE;
+}
+
+void watchControlEvents() {
+    static bool installed = false;
+    if (!installed) installed = ::SetConsoleCtrlHandler(onControl, TRUE) != 0;
 }
 
 void showCursorState() {
@@ -133,6 +137,7 @@ void keyboardModeChanged(uint32_t originalMode) {
     if (console.inputModeChanged) return;
     console.inputMode = originalMode;
     console.inputModeChanged = true;
+    watchControlEvents();
 }
 
 void restoreConsole() {
@@ -191,7 +196,7 @@ bool openScreen() {
     console.open = true;
     console.shownValid = false;
     console.shownColumn = -1;
-    ::SetConsoleCtrlHandler(onControl, TRUE);
+    watchControlEvents();
     flushScreen();
     return true;
 }
