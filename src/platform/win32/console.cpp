@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,16 @@ bool inputIsConsole() {
 }
 
 wchar_t cp437ToWide(uint8_t ch) {
-    const std::wstring wide = utf8ToWide(::cp437ToUtf8(ch));
-    return wide.size() == 1 ? wide[0] : L'?';
+    // Every flush converts whole rows: once per byte value is enough.
+    static const std::array<wchar_t, 256> table = [] {
+        std::array<wchar_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const std::wstring wide = utf8ToWide(::cp437ToUtf8(static_cast<uint8_t>(b)));
+            t[b] = wide.size() == 1 ? wide[0] : L'?';
+        }
+        return t;
+    }();
+    return table[ch];
 }
 
 std::wstring utf8ToWide(std::string_view utf8) {
