@@ -1,7 +1,7 @@
 // Unattended runs report what the screen would have shown: every message
 // box and every call answered, missed and ended, one report each.
 #include "support/program_fixture.h"
-#include "support/sim_peer.h"
+#include "support/server_calls.h"
 
 #include <algorithm>
 #include <string>
@@ -19,18 +19,8 @@ protected:
 };
 
 TEST_F(HeadlessReportTest, CallsAndBoxesAreReported) {
-    sim::EquipmentConfig config;
-    config.attachment = sim::Attachment::Modem;
-    config.callIntervalMs = 60000;
-    config.controller.lively = false;
-    sim::Equipment equipment(config);
-    test::SimPeer peer(equipment);
-    writeFile("fernwartung.ini", "1\n\n\n\n");
-    virt::keysWheneverScreenShows("2 Anrufe", "x");
-    virt::keysWheneverScreenShows("zum beenden eine Taste drücken", " ");
-    virt::attachPort(1, &peer);
-
-    EXPECT_EQ(runProgram({"/s"}), 1);
+    const test::ServerCalls run = test::runTwoServerCalls(directory);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(count("Anruf 1 angenommen"), 1u);
     EXPECT_EQ(count("Anruf 2 angenommen"), 1u);
     EXPECT_EQ(count("Anruf beendet"), 2u);

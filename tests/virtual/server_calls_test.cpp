@@ -4,7 +4,7 @@
 #include "connect/connection.h"
 #include "support/connection_fixture.h"
 #include "support/program_fixture.h"
-#include "support/sim_peer.h"
+#include "support/server_calls.h"
 
 #include <memory>
 #include <string>
@@ -23,24 +23,13 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST_F(ServerCallsTest, TwoCallsAnsweredShownLoggedAndHungUp) {
-    sim::EquipmentConfig config;
-    config.attachment = sim::Attachment::Modem;
-    config.callIntervalMs = 60000;
-    config.controller.lively = false;
-    sim::Equipment equipment(config);
-    test::SimPeer peer(equipment);
-    writeFile("fernwartung.ini", "1\n\n\n\n");
-    // Given up while waiting for the third call.
-    virt::keysWheneverScreenShows("2 Anrufe", "x");
-    virt::keysWheneverScreenShows("zum beenden eine Taste drücken", " ");
-    virt::attachPort(1, &peer);
-
-    EXPECT_EQ(runProgram({"/s"}), 1);
+    const test::ServerCalls run = test::runTwoServerCalls(directory);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(connectionState.callCount, 2);
     EXPECT_TRUE(everShown("Servermodus wurde abgebrochen"));
 
     // Each call: answered, and later hung up with "+++" and "ATH0".
-    const std::string wire = equipment.transcript().receivedText();
+    const std::string wire = run.equipment->transcript().receivedText();
     std::vector<size_t> answers, hangUps;
     for (size_t at = wire.find("ATA\r\n"); at != std::string::npos; at = wire.find("ATA\r\n", at + 1)) answers.push_back(at);
     for (size_t at = wire.find("+++"); at != std::string::npos; at = wire.find("+++", at + 1)) hangUps.push_back(at);

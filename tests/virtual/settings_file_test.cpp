@@ -2,9 +2,7 @@
 // at the next start, field by field, even a field typed to its full length.
 #include "connect/config_file.h"
 #include "connect/identification.h"
-#include "connect/settings_save.h"
-#include "connect/startup.h"
-#include "support/connection_fixture.h"
+#include "support/settings_file_fixture.h"
 
 namespace {
 
@@ -12,17 +10,7 @@ using Kind = test::ModemPeer::Kind;
 
 const std::string SECOND_INIT = "ATQ0V1E0L2M1&K0%C0\\N0S0=0";
 
-class SettingsFileTest : public ConnectionTest {
-protected:
-    std::string iniPath() const { return directory + "/fernwartung.ini"; }
-
-    // The program's own save of the four fields, as after a typed entry.
-    void save(const ConnectionSettings& settings) {
-        startup.configPath = iniPath();
-        startup.settings = settings;
-        saveTypedSettings();
-    }
-};
+using SettingsFileTest = SettingsFileFixture;
 
 // Each field at its full length (14, 49, 49, 14 characters) with the others
 // ordinary; one line longer than its field still splits as it always did.

@@ -1,8 +1,6 @@
 // fernwartung.ini as the user made it on POSIX: a rewrite keeps the file's
 // permissions and a symbolic link.
-#include "connect/settings_save.h"
-#include "connect/startup.h"
-#include "support/connection_fixture.h"
+#include "support/settings_file_fixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,17 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsFileModeTest : public ConnectionTest {
-protected:
-    std::string iniPath() const { return directory + "/fernwartung.ini"; }
-
-    // The program's own save of the four fields, as after a typed entry.
-    void save(const ConnectionSettings& settings) {
-        startup.configPath = iniPath();
-        startup.settings = settings;
-        saveTypedSettings();
-    }
-};
+using SettingsFileModeTest = SettingsFileFixture;
 
 // A rewrite keeps the mode of the old file, and a fernwartung.ini that is a
 // symbolic link (relative or absolute, to a file in another folder) stays
