@@ -31,6 +31,9 @@ void buildRequest(const std::array<uint8_t, 4>& head) {
 // Returns only with a valid reply in linkState.packet; otherwise ends the
 // program with failureText.
 const LinkPacket& transact(const std::array<uint8_t, 4>& head, std::string_view failureText) {
+    // Before the exchange, never inside it: the controller gets its reply
+    // taken and the modem its hang-up.
+    stopPoint();
     int tries = TRIES;
     for (;;) {
         if (!linkState.linkSynchronised) sendSyncBurst();

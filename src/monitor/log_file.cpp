@@ -116,3 +116,5 @@ void closeLog() {
         endProgram(1);
     }
 }
+
+bool logOpen() { return logState.file != nullptr; }

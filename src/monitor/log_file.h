@@ -9,3 +9,5 @@ void openLog();
 void logScreen();
 // Two empty lines, then the file is closed.
 void closeLog();
+// An Info screen's session is open in the log (opened, not yet closed).
+bool logOpen();

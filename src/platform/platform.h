@@ -131,6 +131,18 @@ int waitReadable(int port, uint32_t timeoutMs);
 bool modemStatus(int port, uint32_t& lines);
 void closePort(int port);
 
+// ---- stop from outside ----------------------------------------------------------
+
+// What the program does when it is asked from outside to end (SIGINT,
+// SIGTERM or SIGHUP on POSIX): it gets the signal's number and must end the
+// program. Installing it makes those signals ask for it rather than end the
+// process at once.
+void setStopProcedure(void (*procedure)(int signal));
+// A point between two exchanges with the controller: runs the stop
+// procedure, once, when a stop has been asked for. Every wait for keys is
+// such a point by itself.
+void stopPoint();
+
 // ---- end ------------------------------------------------------------------------
 
 // Restores the console and ends the program with the exit code.

@@ -193,6 +193,7 @@ TEST(Renderer, CharacterSetOfTheTerminal) {
         std::string starts;
     } cases[] = {
         {"UTF-8", Charset::Utf8, true, "╔═╗┌─┐ Grüße °↑"},
+        {"UTF-8, dumb terminal", Charset::Utf8, false, "+-++-+ Grüße °↑"},
         {"Latin-1, line drawing", Charset::Latin1, true, "\x1b(0lqklqk\x1b(B Gr\xFC\xDF" "e \xB0^"},
         {"ASCII, line drawing", Charset::Ascii, true, "\x1b(0lqklqk\x1b(B Gruse o^"},
         {"ASCII only", Charset::Ascii, false, "+-++-+ Gruse o^"},

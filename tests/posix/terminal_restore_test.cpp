@@ -1,6 +1,7 @@
 // The real program in a pseudo-terminal of its own: it takes the terminal
 // over (raw keyboard, alternate screen), gives it back exactly as it found
 // it on every way out (crashes included) and while its job is stopped,
+// stops cleanly on SIGINT, SIGTERM and SIGHUP, takes the signal keys,
 // waits for a big enough terminal before drawing, and draws in the
 // character set of its locale.
 #include <gtest/gtest.h>
@@ -232,24 +233,41 @@ protected:
     std::string output_;
 };
 
-// The signals that end a program from outside, and the crash signals (an
-// uncaught exception aborts): each leaves the terminal as it was found and
-// still ends the program by that signal.
+// The ways a program is ended from outside, sent or typed: SIGINT, SIGTERM
+// and SIGHUP stop it cleanly (exit status 128 + the signal); Ctrl-\ and the
+// crash signals (an uncaught exception aborts) still end it by that signal.
+// Each leaves the terminal as it was found.
 TEST_F(ProgramInTerminal, RawWhileRunningAndGivenBackOnSignals) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-        SCOPED_TRACE(strsignal(sig));
+    const struct {
+        int sig;
+        const char* typed;  // the key that sends it, or nullptr for kill()
+        bool cleanStop;
+    } cases[] = {
+        {SIGTERM, nullptr, true}, {SIGHUP, nullptr, true},   {SIGINT, nullptr, true},  {SIGINT, "\x03", true},
+        {SIGQUIT, nullptr, false}, {SIGQUIT, "\x1c", false}, {SIGABRT, nullptr, false}, {SIGSEGV, nullptr, false},
+        {SIGBUS, nullptr, false},  {SIGFPE, nullptr, false},  {SIGILL, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.typed ? ", typed" : ", sent"));
         start(80, 25);
         ASSERT_TRUE(waitForOutput(ENTER_SCREEN));
         ASSERT_TRUE(waitForOutput(PORT_PROMPT)) << output_;
 
         termios running = mode();
-        EXPECT_FALSE(running.c_lflag & (ICANON | ECHO | ISIG)) << "keyboard not in raw mode";
+        EXPECT_FALSE(running.c_lflag & (ICANON | ECHO)) << "keyboard not in raw mode";
+        EXPECT_TRUE(running.c_lflag & ISIG) << "the signal keys are off";
         EXPECT_FALSE(running.c_iflag & ICRNL);
 
-        ASSERT_EQ(::kill(child_, sig), 0);
+        if (c.typed)
+            type(c.typed);
+        else
+            ASSERT_EQ(::kill(child_, c.sig), 0);
         int status = 0;
         ASSERT_TRUE(waitForEnd(status)) << "program did not end";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        if (c.cleanStop)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << "status " << status;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
         expectTerminalGivenBack();
         finish();
     }
@@ -283,38 +301,51 @@ TEST_F(ProgramInTerminal, WaitsForABigEnoughTerminal) {
     expectTerminalGivenBack();
 }
 
-// Ctrl-Z from the shell's side: stopped, the job has given the terminal
-// back (normal mode, normal screen, cursor shown); continued, it takes the
-// terminal again and draws the whole screen anew.
+// Ctrl-Z typed, or SIGTSTP from elsewhere: stopped, the job has given the
+// terminal back (normal mode, normal screen, cursor shown), and what is
+// typed meanwhile (Esc here, which would cancel the prompt) is for the
+// shell; continued, it takes the terminal again and draws the whole screen
+// anew.
 TEST_F(ProgramInTerminal, StoppedJobGivesTheTerminalBackAndRedrawsWhenContinued) {
-    ASSERT_NO_FATAL_FAILURE(start(80, 25, nullptr, true));
-    ASSERT_TRUE(waitForOutput(PORT_PROMPT)) << output_;
-    const pid_t job = program();
+    for (bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "Ctrl-Z typed" : "SIGTSTP sent");
+        ASSERT_NO_FATAL_FAILURE(start(80, 25, nullptr, true));
+        ASSERT_TRUE(waitForOutput(PORT_PROMPT)) << output_;
+        const pid_t job = program();
 
-    ASSERT_EQ(::kill(job, SIGTSTP), 0);
-    ASSERT_TRUE(awaitState(job, 'T')) << "the job did not stop";
-    while (readSome(50)) {
+        if (typed)
+            type("\x1a");
+        else
+            ASSERT_EQ(::kill(job, SIGTSTP), 0);
+        ASSERT_TRUE(awaitState(job, 'T')) << "the job did not stop";
+        while (readSome(50)) {
+        }
+        expectTerminalGivenBack();
+        type("\x1b");
+
+        const size_t mark = output_.size();
+        ASSERT_EQ(::kill(job, SIGCONT), 0);
+        ASSERT_TRUE(awaitOutputAfter(mark, PORT_PROMPT)) << output_.substr(mark);
+        const std::string after = output_.substr(mark);
+        EXPECT_NE(after.find(ENTER_SCREEN), std::string::npos) << "screen not taken again";
+        EXPECT_NE(after.find("\x1b[2J"), std::string::npos) << "screen not cleared";
+        EXPECT_NE(after.find(PORT_PROMPT), std::string::npos) << "screen not drawn anew";
+        termios running = mode();
+        EXPECT_FALSE(running.c_lflag & (ICANON | ECHO)) << "keyboard not raw again";
+
+        // The Esc typed while stopped is gone; one typed now counts.
+        while (readSome(300)) {
+        }
+        EXPECT_EQ(output_.find("abgebrochen"), std::string::npos) << "a key typed while stopped reached the program";
+        type("\x1b");
+        ASSERT_TRUE(waitForOutput("abgebrochen")) << output_;
+        type("x");
+        int status = 0;
+        ASSERT_TRUE(waitForEnd(status)) << "program did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        expectTerminalGivenBack();
+        finish();
     }
-    expectTerminalGivenBack();
-
-    const size_t mark = output_.size();
-    ASSERT_EQ(::kill(job, SIGCONT), 0);
-    ASSERT_TRUE(awaitOutputAfter(mark, PORT_PROMPT)) << output_.substr(mark);
-    const std::string after = output_.substr(mark);
-    EXPECT_NE(after.find(ENTER_SCREEN), std::string::npos) << "screen not taken again";
-    EXPECT_NE(after.find("\x1b[2J"), std::string::npos) << "screen not cleared";
-    EXPECT_NE(after.find(PORT_PROMPT), std::string::npos) << "screen not drawn anew";
-    termios running = mode();
-    EXPECT_FALSE(running.c_lflag & (ICANON | ECHO | ISIG)) << "keyboard not raw again";
-
-    // It still works: Esc at the prompt, a key, the end.
-    type("\x1b");
-    ASSERT_TRUE(waitForOutput("abgebrochen")) << output_;
-    type("x");
-    int status = 0;
-    ASSERT_TRUE(waitForEnd(status)) << "program did not end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-    expectTerminalGivenBack();
 }
 
 // Output follows the locale's character set: UTF-8 box pieces in a UTF-8

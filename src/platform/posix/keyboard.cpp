@@ -76,6 +76,7 @@ bool openKeyboard() {
 }
 
 bool keyWaiting() {
+    stopPoint();
     flushScreen();
     if (keyboard.keys.empty()) pumpInput(0);
     return !keyboard.keys.empty();
@@ -85,13 +86,23 @@ bool waitForKey(uint32_t ms) {
     flushScreen();
     const uint32_t start = timeMs();
     while (keyboard.keys.empty()) {
+        stopPoint();
         const uint32_t elapsed = timeMs() - start;
         if (elapsed >= ms) return false;
         uint32_t timeout = ms - elapsed;
         if (keyboard.ended) {
-            // No key can come; the wait is still a wait.
-            sleepMs(timeout);
-            return false;
+            // No key can come; the wait is still a wait, but a stop asked
+            // for meanwhile ends it.
+            pollfd wakeUp{posix::wakeDescriptor(), POLLIN, 0};
+            if (wakeUp.fd < 0) {
+                sleepMs(timeout);
+                return false;
+            }
+            if (::poll(&wakeUp, 1, static_cast<int>(timeout)) > 0) {
+                posix::drainWake();
+                flushScreen();
+            }
+            continue;
         }
         // Wake when a held Esc is due to settle.
         const int expiry = keyboard.decoder.msUntilExpiry(timeMs());
@@ -104,6 +115,7 @@ bool waitForKey(uint32_t ms) {
 int readKeyByte() {
     flushScreen();
     while (keyboard.keys.empty()) {
+        stopPoint();
         // Nothing can come any more: answer Esc, the key that backs out of
         // every dialogue, rather than wait for ever.
         if (keyboard.ended) return 27;

@@ -1,5 +1,6 @@
 // The process around the program: its working directory, plain output
-// before the console is set up, and its end.
+// before the console is set up, its stop when asked from outside, and its
+// end.
 #include "platform/platform.h"
 #include "platform/posix/fd_io.h"
 #include "platform/posix/terminal.h"
@@ -21,6 +22,26 @@ std::string currentDirectory() {
 }
 
 void printPlain(const std::string& text) { posix::writeAll(posix::OUTPUT_FD, text.data(), text.size()); }
+
+namespace {
+struct StopState {
+    void (*procedure)(int) = nullptr;
+    bool running = false;  // the procedure's own waits are no stop points
+};
+StopState stopState;
+}  // namespace
+
+void setStopProcedure(void (*procedure)(int)) {
+    stopState.procedure = procedure;
+    posix::listenForStop();
+}
+
+void stopPoint() {
+    const int signal = posix::stopRequested();
+    if (!signal || !stopState.procedure || stopState.running) return;
+    stopState.running = true;
+    stopState.procedure(signal);
+}
 
 void endProgram(int exitCode) {
     flushScreen();

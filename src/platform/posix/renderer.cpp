@@ -74,7 +74,8 @@ char asciiOf(uint32_t cp) {
 }  // namespace
 
 Glyph terminalGlyph(uint8_t ch, Charset charset, bool lineDrawing) {
-    if (charset == Charset::Utf8) return {cp437ToUtf8(ch), false};
+    // A terminal that calls itself dumb gets plain pieces, even in UTF-8.
+    if (charset == Charset::Utf8 && (lineDrawing || !linePiece(ch))) return {cp437ToUtf8(ch), false};
     if (const char piece = linePiece(ch)) {
         if (lineDrawing) return {std::string(1, piece), true};
         return {std::string(1, asciiPiece(piece)), false};
@@ -94,6 +95,7 @@ std::string terminalText(std::string_view cp437, Charset charset) {
 void Renderer::setCharset(Charset charset, bool lineDrawing) {
     charset_ = charset;
     lineDrawing_ = charset != Charset::Utf8 && lineDrawing;
+    plainPieces_ = !lineDrawing;
     invalidate();
 }
 
@@ -132,7 +134,7 @@ void Renderer::render(const ScreenCells& cells, int column, int row, bool cursor
                 out += "\x1b[" + sgrParameters(cell.attr) + "m";
                 attr_ = cell.attr;
             }
-            if (charset_ == Charset::Utf8) {
+            if (charset_ == Charset::Utf8 && !plainPieces_) {
                 out += cp437ToUtf8(cell.ch);
             } else {
                 const Glyph glyph = terminalGlyph(cell.ch, charset_, lineDrawing_);

@@ -2,7 +2,7 @@
 // shows and sends only what changed: cursor positioning, SGR colours and the
 // code page 437 characters in the terminal's character set (UTF-8, or in a
 // Latin-1 or ASCII locale the letters it has and box pieces from the VT100
-// line-drawing set or plain ASCII). Pure: the bytes go to a string, so it
+// line-drawing set; plain ASCII box pieces on a dumb terminal in any locale). Pure: the bytes go to a string, so it
 // can be checked without a terminal.
 #pragma once
 
@@ -51,6 +51,7 @@ private:
     int cursorShown_ = -1;  // 0 hidden, 1 shown, -1 unknown
     Charset charset_ = Charset::Utf8;
     bool lineDrawing_ = false;
+    bool plainPieces_ = false;  // box pieces as + - | (a dumb terminal)
     int lineSet_ = -1;  // the line-drawing set is in force: 1, ASCII: 0, -1 unknown
 };
 

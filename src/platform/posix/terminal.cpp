@@ -1,12 +1,21 @@
 // Raw mode, restore on every exit path, signals and the terminal's size.
 //
-// Signals: SIGTERM, SIGHUP, SIGINT and SIGQUIT (raw mode makes Ctrl-C a key,
-// so these come from outside) and the crash signals (SIGABRT from an
-// uncaught exception, SIGSEGV, SIGBUS, SIGFPE, SIGILL) run an emergency
-// restore in the handler that uses only write() and tcsetattr() on state
-// prepared beforehand, then re-raise the signal with its default action, so
-// whoever started us sees how we ended (and gets the core dump). The port
-// needs nothing: the kernel closes it, and HUPCL drops DTR.
+// The signal keys stay active: Ctrl-C, Ctrl-Z and Ctrl-\ typed at the
+// terminal act as they do for every other program.
+//
+// SIGINT, SIGTERM and SIGHUP ask for a clean stop: the handler only notes
+// the signal, wakes any wait for keys and arms a watchdog. The program
+// stops at its next point between two exchanges (the log closed, the modem
+// hung up, the port closed, the terminal restored). A second such signal,
+// or the watchdog after STOP_LIMIT_S, ends the process at once from the
+// handler, with the emergency restore below.
+//
+// SIGQUIT (Ctrl-\) and the crash signals (SIGABRT from an uncaught
+// exception, SIGSEGV, SIGBUS, SIGFPE, SIGILL) run an emergency restore in
+// the handler that uses only write() and tcsetattr() on state prepared
+// beforehand, then re-raise the signal with its default action, so whoever
+// started us sees how we ended (and gets the core dump). The port needs
+// nothing: the kernel closes it, and HUPCL drops DTR.
 //
 // SIGTSTP gives the terminal back the same way and then stops the job;
 // SIGCONT and SIGWINCH only set a flag and write a byte to a self-pipe, so a
@@ -26,13 +35,17 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace posix {
 
 namespace {
 
-constexpr int TERMINATING[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int STOPPING[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int TERMINATING[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The hang-up of a modem link takes about seven seconds of it.
+constexpr int STOP_LIMIT_S = 10;
 
 // Read by the signal handlers, so only plain data written before a handler
 // can see it set.
@@ -42,7 +55,10 @@ volatile sig_atomic_t keyboardRaw = 0;
 volatile sig_atomic_t screenTaken = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t stopSignal = 0;
 int wakePipe[2] = {-1, -1};
+timer_t watchdog{};
+bool watchdogReady = false;
 bool handlersInstalled = false;
 struct sigaction stopAction {};
 
@@ -68,6 +84,28 @@ void onTerminate(int sig) {
     // (a fault strikes again at the same instruction).
     ::raise(sig);
     errno = savedErrno;
+}
+
+void onStopRequest(int sig) {
+    int savedErrno = errno;
+    if (stopSignal) {
+        // Asked twice: no more waiting for the clean way.
+        emergencyRestore();
+        ::_exit(128 + stopSignal);
+    }
+    stopSignal = sig;
+    if (watchdogReady) {
+        itimerspec limit{};
+        limit.it_value.tv_sec = STOP_LIMIT_S;
+        ::timer_settime(watchdog, 0, &limit, nullptr);
+    }
+    wake();
+    errno = savedErrno;
+}
+
+void onWatchdog(int) {
+    emergencyRestore();
+    ::_exit(128 + stopSignal);
 }
 
 void onStop(int) {
@@ -118,6 +156,7 @@ void installHandlers() {
 
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
+    for (int sig : STOPPING) sigaddset(&sa.sa_mask, sig);
     for (int sig : TERMINATING) sigaddset(&sa.sa_mask, sig);
     sigaddset(&sa.sa_mask, SIGTSTP);
     sa.sa_handler = onTerminate;
@@ -129,11 +168,34 @@ void installHandlers() {
         ::sigaction(sig, &sa, nullptr);
     }
 
+    // The watchdog is made here, since making it is not safe in a handler;
+    // the handler only arms it. Its own real-time signal leaves SIGALRM to
+    // the bounded waits.
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGRTMIN;
+    watchdogReady = ::timer_create(CLOCK_MONOTONIC, &event, &watchdog) == 0;
+    struct sigaction dog {};
+    sigemptyset(&dog.sa_mask);
+    dog.sa_handler = onWatchdog;
+    ::sigaction(SIGRTMIN, &dog, nullptr);
+
+    struct sigaction stop {};
+    stop.sa_mask = sa.sa_mask;
+    stop.sa_handler = onStopRequest;
+    stop.sa_flags = SA_RESTART;
+    for (int sig : STOPPING) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &stop, nullptr);
+    }
+
     // A shell without job control starts us with SIGTSTP ignored; then
     // nobody could continue us, so it stays ignored.
     struct sigaction old {};
     stopAction.sa_handler = onStop;
     sigemptyset(&stopAction.sa_mask);
+    for (int sig : STOPPING) sigaddset(&stopAction.sa_mask, sig);
     for (int sig : TERMINATING) sigaddset(&stopAction.sa_mask, sig);
     stopAction.sa_flags = SA_RESTART;
     if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) ::sigaction(SIGTSTP, &stopAction, nullptr);
@@ -205,6 +267,10 @@ bool takeContinued() {
     return true;
 }
 
+int stopRequested() { return stopSignal; }
+
+void listenForStop() { installHandlers(); }
+
 int wakeDescriptor() { return wakePipe[0]; }
 
 void drainWake() {
@@ -227,7 +293,8 @@ bool enterRawKeyboard() {
     installHandlers();
 
     mode.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    mode.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    // ISIG stays: Ctrl-C, Ctrl-Z and Ctrl-\ are signals, not keys.
+    mode.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
     mode.c_cflag &= ~(CSIZE | PARENB);
     mode.c_cflag |= CS8;
     mode.c_cc[VMIN] = 1;
@@ -244,7 +311,9 @@ bool enterRawKeyboard() {
 }
 
 void retakeKeyboard() {
-    if (keyboardRaw) ::tcsetattr(INPUT_FD, TCSANOW, &rawKeyboard);
+    // Whatever was typed while we were stopped was meant for the shell
+    // (`fg`, `stty sane`), not for the controller's menus.
+    if (keyboardRaw) ::tcsetattr(INPUT_FD, TCSAFLUSH, &rawKeyboard);
 }
 
 void restoreTerminal() {
@@ -252,7 +321,7 @@ void restoreTerminal() {
     // restore half-way through this one.
     sigset_t block, old;
     sigemptyset(&block);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP}) sigaddset(&block, sig);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGRTMIN}) sigaddset(&block, sig);
     ::sigprocmask(SIG_BLOCK, &block, &old);
     if (screenTaken) {
         writeTerminal(LEAVE_SCREEN);

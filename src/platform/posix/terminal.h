@@ -42,6 +42,12 @@ bool takeContinued();
 int wakeDescriptor();
 // Empties the wake descriptor once its news has been taken.
 void drainWake();
+// The signal (SIGINT, SIGTERM, SIGHUP) that asked the program to stop; 0
+// while none has. Once set it stays set.
+int stopRequested();
+// From now on SIGINT, SIGTERM and SIGHUP ask for a clean stop rather than
+// end the process; taking over the screen or the keyboard does it too.
+void listenForStop();
 
 // The screen was taken over; from now on every way out leaves it again.
 void screenTakenOver();

@@ -58,12 +58,19 @@ struct VirtualState {
     bool anyFlush = false;
     std::vector<Sleep> sleeps;
     std::vector<Sleep> keyWaits;
+    uint64_t stopAt = NEVER;  // a stop asked for from outside, and its signal
+    int stopSignal = 0;
+    bool stopping = false;
     std::string cachedText;
     ScreenCells cachedCells{};
     bool cacheValid = false;
 };
 
 VirtualState state;
+// Wiring, not state: kept across resets.
+void (*stopProcedure)(int) = nullptr;
+
+bool stopDue() { return stopProcedure && !state.stopping && state.stopAt != NEVER; }
 
 const std::string& currentScreenText() {
     if (!state.cacheValid || !(state.cachedCells == screen.cells)) {
@@ -130,8 +137,11 @@ void pullFromPeer(Port& port) {
 // The next time a timed key step fires, NEVER when the script waits for the
 // screen or is empty.
 uint64_t nextKeyTime() {
-    if (state.script.empty() || !state.script.front().atTime) return NEVER;
-    return std::max(state.script.front().time, state.now);
+    uint64_t next = NEVER;
+    if (!state.script.empty() && state.script.front().atTime) next = std::max(state.script.front().time, state.now);
+    // A wait for keys is a stop point, so it wakes for the stop too.
+    if (stopDue()) next = std::min(next, std::max(state.stopAt, state.now));
+    return next;
 }
 
 }  // namespace
@@ -147,6 +157,11 @@ void attachPort(int number, SerialPeer* peer, uint32_t linesWithoutPeer) {
     port.busy = false;
     port.peer = peer;
     port.lines = linesWithoutPeer;
+}
+
+void stopAt(uint64_t time, int signal) {
+    state.stopAt = time;
+    state.stopSignal = signal;
 }
 
 void busyPort(int number) {
@@ -231,7 +246,16 @@ LocalDateTime localNow() {
 
 void beep() { ++state.beeps; }
 
+void setStopProcedure(void (*procedure)(int)) { virt::stopProcedure = procedure; }
+
+void stopPoint() {
+    if (!virt::stopDue() || state.now < state.stopAt) return;
+    state.stopping = true;
+    virt::stopProcedure(state.stopSignal);
+}
+
 bool keyWaiting() {
+    stopPoint();
     flushScreen();
     virt::fireKeys(false);
     return !state.keys.empty();
@@ -242,6 +266,7 @@ bool waitForKey(uint32_t ms) {
     if (state.keyWaits.size() < 100000) state.keyWaits.push_back({state.now, ms});
     const uint64_t deadline = state.now + ms;
     for (;;) {
+        stopPoint();
         virt::fireKeys();
         if (!state.keys.empty()) return true;
         if (state.now >= deadline) return false;
@@ -252,6 +277,7 @@ bool waitForKey(uint32_t ms) {
 int readKeyByte() {
     flushScreen();
     for (;;) {
+        stopPoint();
         virt::fireKeys();
         if (!state.keys.empty()) {
             int key = state.keys.front();

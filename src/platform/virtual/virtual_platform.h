@@ -77,6 +77,10 @@ inline const std::string KEY_RIGHT = "\xE0\x4D";
 inline const std::string KEY_ESC = "\x1B";
 inline const std::string KEY_ENTER = "\r";
 inline const std::string KEY_BACKSPACE = "\b";
+// From the virtual time on, the program is asked from outside to stop, as
+// by the signal (SIGTERM 15, SIGINT 2, SIGHUP 1); it stops at its next stop
+// point if a stop procedure is installed.
+void stopAt(uint64_t time, int signal);
 // Keyboard input has ended (standard input closed).
 void endKeyInput();
 

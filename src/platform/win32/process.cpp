@@ -37,6 +37,12 @@ void printPlain(const std::string& text) {
     win32::writeAll(out, crlf);
 }
 
+// Ctrl-C and Ctrl-Break end the program through the console control
+// handler, which restores the console; there is no stop from outside to
+// wait for.
+void setStopProcedure(void (*)(int)) {}
+void stopPoint() {}
+
 void endProgram(int exitCode) {
     flushScreen();
     win32::restoreConsole();
