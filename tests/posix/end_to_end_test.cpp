@@ -28,6 +28,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -614,6 +615,123 @@ TEST_F(EndToEndServer, TakesTwoCallsAndLogsTwoSessions) {
             EXPECT_EQ(answered[0].count(*values.collector), 1u) << *values.collector;
         }
     }
+}
+
+// Asked from outside to end: the program stops at its next point between
+// exchanges, closes the log's session, hangs up a modem link, restores the
+// terminal and ends with 128 + the signal.
+class EndToEndStop : public EndToEnd {
+protected:
+    void connect(const Session& run, const char* option) {
+        {
+            std::ofstream ini(dir_ / "fernwartung.ini", std::ios::binary);
+            ini << run.ini;
+        }
+        ASSERT_NO_FATAL_FAILURE(startSimulator(run.simOptions));
+        ASSERT_NO_FATAL_FAILURE(startProgram(option));
+        ASSERT_TRUE(awaitScreen("VELMORA Info")) << "no Info screen\n" << everything();
+    }
+
+    // The wait status within the bound, reading the output meanwhile;
+    // elapsedMs tells how long it took.
+    std::optional<int> awaitEnd(int boundMs, uint64_t& elapsedMs) {
+        const uint64_t start = nowMs();
+        while (nowMs() - start < static_cast<uint64_t>(boundMs)) {
+            int status = 0;
+            if (::waitpid(program_, &status, WNOHANG) == program_) {
+                program_ = -1;
+                elapsedMs = nowMs() - start;
+                while (readSome(0)) {
+                }
+                return status;
+            }
+            readSome(20);
+        }
+        return std::nullopt;
+    }
+
+    void expectTerminalGivenBack() {
+        termios after{};
+        ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+        EXPECT_EQ(after.c_lflag, before_.c_lflag) << "local modes not restored";
+        EXPECT_EQ(after.c_iflag, before_.c_iflag) << "input modes not restored";
+        EXPECT_TRUE(output_.size() >= LEAVE_SCREEN.size() &&
+                    output_.compare(output_.size() - LEAVE_SCREEN.size(), LEAVE_SCREEN.size(), LEAVE_SCREEN) == 0)
+            << "output does not end by leaving the screen";
+    }
+
+    // What the terminal sent, once the simulator has ended.
+    std::string wireFromTerminal() {
+        EXPECT_TRUE(stopSimulator().has_value());
+        std::string problem;
+        const std::vector<LineByte> line = readTranscript(dir_ / "transcript.txt", problem);
+        EXPECT_TRUE(problem.empty()) << problem;
+        return directionBytes(line, '>');
+    }
+
+    static Session modemRun() { return sessions()[1]; }
+};
+
+// The whole stop may take 10 s; a little more for a loaded machine.
+constexpr int STOP_BOUND_MS = 12000;
+
+// Ctrl-C typed on the Info screen of a logging run: the log's session gets
+// its closing lines, as if the Info screen had been left.
+TEST_F(EndToEndStop, CtrlCOnTheInfoScreenClosesTheLogSession) {
+    ASSERT_NO_FATAL_FAILURE(connect(sessions()[0], "/l"));
+    const uint64_t deadline = nowMs() + LINK_PATIENCE_MS;
+    while (fileText(dir_ / "fernwartung.txt").find("\r\n\r\n") == std::string::npos && nowMs() < deadline) readSome(50);
+
+    type("\x03");
+    uint64_t elapsed = 0;
+    const std::optional<int> status = awaitEnd(STOP_BOUND_MS, elapsed);
+    ASSERT_TRUE(status.has_value()) << "Ctrl-C did not end the program\n" << everything();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGINT) << "wait status " << *status;
+    expectTerminalGivenBack();
+
+    const std::string log = fileText(dir_ / "fernwartung.txt");
+    logbook::LogContents contents;
+    logbook::readLog("fernwartung.txt", log, contents);
+    ASSERT_EQ(contents.sessions.size(), 1u) << log;
+    EXPECT_GE(contents.sessions[0].passes.size(), 1u);
+    EXPECT_TRUE(contents.sessions[0].closed) << "the session was left without its closing lines";
+    EXPECT_TRUE(contents.diagnostics.empty()) << contents.diagnostics.front().text;
+}
+
+// SIGTERM (systemctl stop) during a modem call: "+++" and "ATH0" with their
+// guard times go out before the program ends, within 10 s.
+TEST_F(EndToEndStop, SigtermOnAModemLinkHangsUp) {
+    ASSERT_NO_FATAL_FAILURE(connect(modemRun(), nullptr));
+    ASSERT_EQ(::kill(program_, SIGTERM), 0);
+    uint64_t elapsed = 0;
+    const std::optional<int> status = awaitEnd(STOP_BOUND_MS, elapsed);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program\n" << everything();
+    std::cout << "[ figure   ] SIGTERM to the end of the program: " << elapsed << " ms\n";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << "wait status " << *status;
+    expectTerminalGivenBack();
+    EXPECT_NE(screenWords(output_).find("Modem legt jetzt auf"), std::string::npos) << "no hang-up banner";
+
+    const std::string wire = wireFromTerminal();
+    const size_t escape = wire.rfind("+++");
+    ASSERT_NE(escape, std::string::npos) << visible(wire);
+    EXPECT_NE(wire.find("ATH0\r\n", escape), std::string::npos) << "no hang-up after the escape: " << visible(wire);
+}
+
+// A second SIGTERM while the first stop waits out its guard time ends the
+// program at once: the hang-up is cut short, the terminal still restored.
+TEST_F(EndToEndStop, SecondSigtermEndsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(connect(modemRun(), nullptr));
+    const size_t mark = output_.size();
+    ASSERT_EQ(::kill(program_, SIGTERM), 0);
+    ASSERT_TRUE(awaitScreen("Modem legt jetzt auf", mark, STOP_BOUND_MS)) << "the stop did not begin\n" << everything();
+    ASSERT_EQ(::kill(program_, SIGTERM), 0);
+    uint64_t elapsed = 0;
+    const std::optional<int> status = awaitEnd(STOP_BOUND_MS, elapsed);
+    ASSERT_TRUE(status.has_value()) << everything();
+    std::cout << "[ figure   ] second SIGTERM to the end of the program: " << elapsed << " ms\n";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << "wait status " << *status;
+    expectTerminalGivenBack();
+    EXPECT_EQ(wireFromTerminal().find("ATH0"), std::string::npos) << "the hang-up was not cut short";
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEnd, testing::ValuesIn(sessions()),

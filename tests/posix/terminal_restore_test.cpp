@@ -365,6 +365,7 @@ TEST_F(ProgramInTerminal, DrawsInTheCharacterSetOfItsLocale) {
         {"C", "xterm", false, true, "\x1b(0", "Taste drucken"},
         {"POSIX", "linux", false, true, "\x1b(0", "Taste drucken"},
         {"C", "dumb", false, false, "+--", "Taste drucken"},
+        {"C.UTF-8", "dumb", true, false, "+--", "Taste drücken"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " on " + c.term);
@@ -374,6 +375,7 @@ TEST_F(ProgramInTerminal, DrawsInTheCharacterSetOfItsLocale) {
         type("\x1b");
         ASSERT_TRUE(waitForOutput(c.keyText)) << output_;
         EXPECT_NE(output_.find(c.boxPiece), std::string::npos);
+        EXPECT_EQ(output_.find("═") != std::string::npos, c.utf8 && std::string(c.term) != "dumb");
         EXPECT_EQ(output_.find("\x1b(0") != std::string::npos, c.lineDrawing);
         const bool above7F = std::any_of(output_.begin(), output_.end(), [](char ch) { return (ch & 0x80) != 0; });
         EXPECT_EQ(above7F, c.utf8);
