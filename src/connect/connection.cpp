@@ -77,6 +77,8 @@ std::string probeModem() {
 bool connectDevice() {
     linkState.modemLink = false;
     linkState.linkSynchronised = false;
+    // Between two calls of server mode: nothing to hang up.
+    stopPoint();
 
     const std::string answer = probeModem();
     if (answer.empty() || !containsText(answer, "OK")) {

@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 // (modem probe, settle and hang-up pauses).
 constexpr int START_PATIENCE_MS = 5000;
 constexpr int CALL_PATIENCE_MS = 60000;
+// The stop may take 10 s; a little more for a loaded machine.
+constexpr int STOP_PATIENCE_MS = 12000;
 
 uint64_t nowMs() {
     timespec ts{};
@@ -158,7 +160,8 @@ TEST_F(Headless, EndingAtStartUpSaysWhy) {
 }
 
 // Server mode under a service manager: each call answered and ended is a
-// line; SIGTERM ends it.
+// line; SIGTERM stops it at the next point between exchanges (at most 10 s
+// later) with exit status 128 + 15, and one line says so.
 TEST_F(Headless, ServerModeReportsEveryCall) {
     { std::ofstream(dir_ / "fernwartung.ini") << "1\n\n\n\n"; }
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--mode", "modem", "--call-interval", "3", "--answer-delay", "300"}));
@@ -166,8 +169,11 @@ TEST_F(Headless, ServerModeReportsEveryCall) {
     ASSERT_TRUE(awaitErrors("Anruf 1 angenommen", CALL_PATIENCE_MS)) << errors_;
     ASSERT_TRUE(awaitErrors("Anruf beendet", CALL_PATIENCE_MS)) << errors_;
     ::kill(program_, SIGTERM);
-    EXPECT_EQ(awaitExit(START_PATIENCE_MS), 128 + SIGTERM);
+    EXPECT_EQ(awaitExit(STOP_PATIENCE_MS), 128 + SIGTERM);
     expectTimestampedLines();
+    const size_t stopLine = errors_.find(" beendet durch SIGTERM\n");
+    EXPECT_NE(stopLine, std::string::npos) << errors_;
+    EXPECT_EQ(errors_.find(" beendet durch", stopLine + 1), std::string::npos) << errors_;
     EXPECT_NE(errors_.find("suche Gerät oder Modem bitte warten ..."), std::string::npos) << errors_;
     EXPECT_EQ(stdoutText(), "");
 }
