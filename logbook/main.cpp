@@ -17,14 +17,19 @@ constexpr int OK = 0;
 constexpr int SKIPPED = 1;  // something in the input was not read
 constexpr int USAGE = 2;
 
+const char* const USAGE_TEXT =
+    "usage: fernwartung-log [--csv | --html FILE] [--device NAME] [--since DATE] FILE...\n"
+    "  (no option)    a table of sessions, oldest first: one row per Info screen\n"
+    "                 in the log (a header line and its passes)\n"
+    "  --csv          one CSV row per pass (UTF-8) on standard output\n"
+    "  --html FILE    a report with a temperature chart per device, written to FILE\n"
+    "  --device NAME  only this device\n"
+    "  --since DATE   only sessions on or after DATE (2026-12-13, 13.12.2026 or 13.12.26)\n"
+    "  -h, --help     print this text\n";
+
+// A wrong command line: what is wrong and the usage, on standard error.
 int usage(const std::string& problem) {
-    if (!problem.empty()) std::cerr << "fernwartung-log: " << problem << "\n";
-    std::cerr << "usage: fernwartung-log [--csv | --html FILE] [--device NAME] [--since DATE] FILE...\n"
-                 "  (no option)    a table of sessions, oldest first\n"
-                 "  --csv          one CSV row per pass (UTF-8) on standard output\n"
-                 "  --html FILE    a report with a temperature chart per device, written to FILE\n"
-                 "  --device NAME  only this device\n"
-                 "  --since DATE   only sessions on or after DATE (2026-12-13 or 13.12.2026)\n";
+    std::cerr << "fernwartung-log: " << problem << "\n" << USAGE_TEXT;
     return USAGE;
 }
 
@@ -55,8 +60,8 @@ int main(int argc, char** argv) {
             selection.since = logbook::parseDate(date);
             if (!selection.since) return usage("--since needs a date such as 2026-12-13, not \"" + date + "\"");
         } else if (arg == "--help" || arg == "-h") {
-            usage("");
-            return OK;
+            std::cout << USAGE_TEXT;
+            return std::cout.flush() ? OK : USAGE;
         } else if (arg.rfind("--", 0) == 0) {
             return usage("unknown option " + arg);
         } else {

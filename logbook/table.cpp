@@ -8,7 +8,9 @@
 namespace logbook {
 
 std::string sessionTable(const std::vector<LogSession>& sessions) {
-    std::string out = "date        time      device    passes  alarm\n";
+    std::string out =
+        "one row per Info screen in the log (a header line and its passes)\n"
+        "date        time      device    passes  alarm\n";
     for (const LogSession& s : sessions) {
         const SessionValues v = valuesOf(s);
         std::string device = s.device.empty() ? std::string("-") : s.device;

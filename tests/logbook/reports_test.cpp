@@ -95,6 +95,7 @@ TEST(Reports, OrderAndFilters) {
 TEST(Reports, Table) {
     const std::string table = logbook::sessionTable(logbook::selectSessions(sessionsOf(LOG), {}));
     EXPECT_EQ(table,
+              "one row per Info screen in the log (a header line and its passes)\n"
               "date        time      device    passes  alarm\n"
               "2026-12-01  07:05:09  Freibad        2  yes\n"
               "2026-12-02  08:00:00  Hallenbd       1  no\n"

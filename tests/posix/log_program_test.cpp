@@ -90,4 +90,21 @@ TEST_F(LogProgram, ExitCodesAndMessages) {
               std::string::npos);
 }
 
+// Asked for, the usage goes to standard output with success, naming every
+// date form and both spellings of the question; a wrong command line gets
+// it on standard error with status 2.
+TEST_F(LogProgram, HelpOnStandardOutputUsageErrorsOnStandardError) {
+    for (const char* ask : {"--help", "-h"}) {
+        SCOPED_TRACE(ask);
+        EXPECT_EQ(run(ask), 0);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(out.rfind("usage: fernwartung-log ", 0), 0u) << out;
+        for (const char* form : {"2026-12-13", "13.12.2026", "13.12.26", "-h, --help"})
+            EXPECT_NE(out.find(form), std::string::npos) << form;
+    }
+    EXPECT_EQ(run("--pdf"), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("usage: fernwartung-log "), std::string::npos) << err;
+}
+
 }  // namespace
