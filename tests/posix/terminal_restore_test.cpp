@@ -223,6 +223,18 @@ protected:
             << "output does not end by showing the cursor";
     }
 
+    // Esc at the port prompt: a fatal box that waits for a key; a key ends
+    // the program with status 1 and the terminal given back.
+    void endAtThePrompt() {
+        type("\x1b");
+        ASSERT_TRUE(waitForOutput("abgebrochen")) << output_;
+        type("x");
+        int status = 0;
+        ASSERT_TRUE(waitForEnd(status)) << "program did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        expectTerminalGivenBack();
+    }
+
     int master_ = -1, slave_ = -1;
     pid_t child_ = -1;
     pid_t job_ = -1;
@@ -276,13 +288,7 @@ TEST_F(ProgramInTerminal, RawWhileRunningAndGivenBackOnSignals) {
 TEST_F(ProgramInTerminal, GivenBackOnNormalEnd) {
     start(80, 25);
     ASSERT_TRUE(waitForOutput(PORT_PROMPT)) << output_;
-    type("\x1b");  // Esc at the prompt: a fatal box that waits for a key
-    ASSERT_TRUE(waitForOutput("abgebrochen")) << output_;
-    type("x");
-    int status = 0;
-    ASSERT_TRUE(waitForEnd(status)) << "program did not end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-    expectTerminalGivenBack();
+    endAtThePrompt();
 }
 
 TEST_F(ProgramInTerminal, WaitsForABigEnoughTerminal) {
@@ -337,13 +343,7 @@ TEST_F(ProgramInTerminal, StoppedJobGivesTheTerminalBackAndRedrawsWhenContinued)
         while (readSome(300)) {
         }
         EXPECT_EQ(output_.find("abgebrochen"), std::string::npos) << "a key typed while stopped reached the program";
-        type("\x1b");
-        ASSERT_TRUE(waitForOutput("abgebrochen")) << output_;
-        type("x");
-        int status = 0;
-        ASSERT_TRUE(waitForEnd(status)) << "program did not end";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-        expectTerminalGivenBack();
+        endAtThePrompt();
         finish();
     }
 }

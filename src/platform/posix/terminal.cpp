@@ -149,6 +149,13 @@ void openWakePipe() {
     }
 }
 
+// A signal the caller chose to ignore (nohup) stays ignored.
+void unlessIgnored(int sig, const struct sigaction& action) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    ::sigaction(sig, &action, nullptr);
+}
+
 void installHandlers() {
     if (handlersInstalled) return;
     handlersInstalled = true;
@@ -161,12 +168,7 @@ void installHandlers() {
     sigaddset(&sa.sa_mask, SIGTSTP);
     sa.sa_handler = onTerminate;
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : TERMINATING) {
-        struct sigaction old {};
-        // A signal the caller chose to ignore (nohup) stays ignored.
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        ::sigaction(sig, &sa, nullptr);
-    }
+    for (int sig : TERMINATING) unlessIgnored(sig, sa);
 
     // The watchdog is made here, since making it is not safe in a handler;
     // the handler only arms it. Its own real-time signal leaves SIGALRM to
@@ -184,11 +186,7 @@ void installHandlers() {
     stop.sa_mask = sa.sa_mask;
     stop.sa_handler = onStopRequest;
     stop.sa_flags = SA_RESTART;
-    for (int sig : STOPPING) {
-        struct sigaction old {};
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        ::sigaction(sig, &stop, nullptr);
-    }
+    for (int sig : STOPPING) unlessIgnored(sig, stop);
 
     // A shell without job control starts us with SIGTSTP ignored; then
     // nobody could continue us, so it stays ignored.
