@@ -327,7 +327,10 @@ TEST_F(ProgramInTerminal, StoppedJobGivesTheTerminalBackAndRedrawsWhenContinued)
         while (readSome(50)) {
         }
         expectTerminalGivenBack();
+        // Echoed in the normal mode: the terminal has taken it in.
+        const size_t typedAt = output_.size();
         type("\x1b");
+        ASSERT_TRUE(awaitOutputAfter(typedAt, "^[")) << "the key typed while stopped was not echoed";
 
         const size_t mark = output_.size();
         ASSERT_EQ(::kill(job, SIGCONT), 0);
