@@ -56,8 +56,9 @@ bool setWindowTitle(const std::string& title);
 // Takes over the screen (the grid is shown from now on). False when the
 // console output cannot be used.
 bool openScreen();
-// Keyboard in raw mode: no echo, keys not turned into signals. False when the
-// keyboard cannot be set up.
+// Keyboard in raw mode: no echo, no line editing; on POSIX the terminal's
+// signal keys (Ctrl-C, Ctrl-Z, Ctrl-\) stay signals. False when the keyboard
+// cannot be set up.
 bool openKeyboard();
 // Show the current state of the screen grid to the user.
 void flushScreen();
