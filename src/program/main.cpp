@@ -1,4 +1,4 @@
 // Program entry: hands the argument list to start-up.
-#include "connect/startup.h"
+#include "program/startup.h"
 
 int main(int argc, char** argv) { return programEntry(argc, argv); }
