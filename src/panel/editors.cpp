@@ -1,17 +1,17 @@
 // editRegisterValue, editByte, editTimeField, editTime and editText.
-#include "terminal/editors.h"
+#include "panel/editors.h"
 
 #include "link/command.h"
 #include "link/transactions.h"
 #include "platform/platform.h"
 #include "platform/state_reset.h"
 #include "session/session.h"
-#include "terminal/display.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/message_box.h"
-#include "terminal/tones.h"
+#include "panel/display.h"
+#include "panel/hooks.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
+#include "console/message_box.h"
+#include "panel/tones.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Program entry: the clean stop on SIGINT, SIGTERM and SIGHUP, then the
 // argument list to start-up.
-#include "connect/startup.h"
 #include "program/clean_stop.h"
+#include "program/startup.h"
 
 int main(int argc, char** argv) {
     installCleanStop();

@@ -1,39 +1,32 @@
 // runMainLoop, drawHotkeyBar and confirmExit.
-#include "settings/main_loop.h"
+#include "program/main_loop.h"
 
 #include "connect/connection.h"
-#include "connect/cycle.h"
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "platform/platform.h"
 #include "settings/backwash_menu.h"
 #include "settings/caloric_heater_menu.h"
 #include "settings/filter_menu.h"
-#include "settings/filter_prompts.h"
+#include "prompts/filter_prompts.h"
 #include "settings/level_menu.h"
-#include "settings/level_prompts.h"
+#include "prompts/level_prompts.h"
 #include "settings/solar_heater_menu.h"
 #include "settings/system_menu.h"
-#include "settings/system_prompts.h"
+#include "prompts/system_prompts.h"
 #include "session/controller_status.h"
 #include "session/session.h"
-#include "terminal/console.h"
-#include "terminal/display.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/menu.h"
-#include "terminal/tones.h"
+#include "console/console.h"
+#include "panel/display.h"
+#include "panel/hooks.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
+#include "panel/menu.h"
+#include "panel/tones.h"
 
 #include <array>
 
 namespace {
-// The connection cycle hands over here once the controller is identified.
-const bool hookInstalled = [] {
-    cycleHooks.mainLoop = runMainLoop;
-    return true;
-}();
-
 constexpr uint8_t MODES_REGISTER = 4;
 constexpr uint16_t SOLAR_NOT_PRESENT = 0x000C;
 constexpr uint8_t MOTOR_PROTECTION_ALARM = 0x30;
@@ -91,7 +84,6 @@ void dispatch(uint8_t entry) {
 }  // namespace
 
 void drawHotkeyBar() {
-    (void)hookInstalled;
     setLcdOrigin(45, 5);
     setTextAttribute(ATTR_HEADING);
     gotoXY(42, 3);

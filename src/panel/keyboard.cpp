@@ -1,12 +1,12 @@
 // readKey and waitKey: PC keys to the controller's keys, steps and hotkeys.
-#include "terminal/keyboard.h"
+#include "panel/keyboard.h"
 
 #include "platform/platform.h"
 #include "session/session.h"
-#include "terminal/display.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/tones.h"
+#include "panel/display.h"
+#include "panel/hooks.h"
+#include "panel/keyboard_state.h"
+#include "panel/tones.h"
 
 namespace {
 constexpr uint32_t NOTICE_MS = 5000;

@@ -1,12 +1,12 @@
 // The shared yes/no loop of the alarm-reset prompts.
-#include "settings/reset_prompt.h"
+#include "prompts/reset_prompt.h"
 
 #include "platform/platform.h"
-#include "terminal/display.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/tones.h"
+#include "panel/display.h"
+#include "panel/hooks.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
+#include "panel/tones.h"
 
 namespace {
 constexpr uint32_t TURN_MS = 50;

@@ -1,18 +1,18 @@
 // The menu widget: title on line 1, one item at a time on line 2, wrap
 // around, expert items, the items hidden on models and firmware that lack
 // them, the 30-second time-out into the Info screen while an alarm shows.
-#include "terminal/menu.h"
+#include "panel/menu.h"
 
 #include "link/command.h"
 #include "link/transactions.h"
 #include "platform/platform.h"
 #include "session/controller_status.h"
 #include "session/session.h"
-#include "terminal/display.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/tones.h"
+#include "panel/display.h"
+#include "panel/hooks.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
+#include "panel/tones.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The hooks into the layers above the terminal, and the idle wait.
-#include "terminal/hooks.h"
+#include "panel/hooks.h"
 
 #include "platform/platform.h"
 

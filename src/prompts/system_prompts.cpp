@@ -1,12 +1,12 @@
 // uniInputAlarmResetPrompt: asks only while the alarm is active and its
 // reset is not blocked.
-#include "settings/system_prompts.h"
+#include "prompts/system_prompts.h"
 
 #include "link/command.h"
 #include "link/transactions.h"
-#include "settings/reset_prompt.h"
-#include "terminal/display.h"
-#include "terminal/tones.h"
+#include "prompts/reset_prompt.h"
+#include "panel/display.h"
+#include "panel/tones.h"
 
 namespace {
 constexpr uint8_t REG_RESET_BLOCK = 28;   // high byte bit 1

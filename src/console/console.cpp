@@ -1,5 +1,5 @@
 // Console primitives on the screen grid.
-#include "terminal/console.h"
+#include "console/console.h"
 
 #include "platform/cp437.h"
 #include "platform/screen.h"

@@ -1,12 +1,12 @@
 // The motor current display and the motor-protection reset prompt.
-#include "settings/filter_prompts.h"
+#include "prompts/filter_prompts.h"
 
 #include "link/command.h"
 #include "link/transactions.h"
 #include "session/controller_status.h"
-#include "settings/reset_prompt.h"
-#include "terminal/display.h"
-#include "terminal/keyboard.h"
+#include "prompts/reset_prompt.h"
+#include "panel/display.h"
+#include "panel/keyboard.h"
 
 namespace {
 constexpr uint8_t CMD_RESET_MOTOR_PROTECTION = 0x12;

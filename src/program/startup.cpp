@@ -1,22 +1,18 @@
 // Start-up: from the launch to an open, configured serial line with
 // equipment attached, then the hand-over to the connection cycle.
-#include "connect/startup.h"
+#include "program/startup.h"
 
 #include "connect/config_file.h"
-#include "connect/cycle.h"
 #include "connect/line_entry.h"
-#include "platform/state_reset.h"
-#include "terminal/console.h"
-#include "terminal/message_box.h"
+#include "program/cycle.h"
+#include "session/startup_state.h"
+#include "console/console.h"
+#include "console/message_box.h"
 
 #include <string>
 #include <string_view>
 
-StartupState startup;
-
 namespace {
-ResetRegistration resetStartup([] { startup = StartupState{}; });
-
 constexpr const char* WINDOW_TITLE = "VELMORA, KRT04vel, KRT03vel Fernwartung V 1.5";
 // The working directory and a file name must fit the path buffers.
 constexpr size_t DIRECTORY_LIMIT = 493;
@@ -142,8 +138,6 @@ void openAndConfigurePort() {
 }
 
 }  // namespace
-
-std::string portName(int portNumber) { return "COM" + std::to_string(portNumber); }
 
 int programEntry(int argc, char** argv) {
     readCommandLine(argc, argv);

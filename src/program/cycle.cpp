@@ -1,17 +1,16 @@
 // The connection cycle: connect, show the connection line, save typed-in
 // settings, identify the controller and hand over to the main loop; in
 // server mode, call after call.
-#include "connect/cycle.h"
+#include "program/cycle.h"
 
 #include "connect/connection.h"
 #include "connect/identification.h"
 #include "connect/settings_save.h"
-#include "connect/startup.h"
 #include "link/packet.h"
 #include "platform/platform.h"
-#include "terminal/console.h"
-
-CycleHooks cycleHooks;
+#include "console/console.h"
+#include "program/main_loop.h"
+#include "session/startup_state.h"
 
 void runConnectionCycle() {
     for (;;) {
@@ -24,7 +23,8 @@ void runConnectionCycle() {
         connectionTimes.connectStart = connectionTimes.lastKeyTime = timeMs();
         if (startup.settingsEdited) saveTypedSettings();
         identifyDevice();
-        if (cycleHooks.mainLoop) cycleHooks.mainLoop();
+        // Returns only in server mode, to wait for the next call.
+        runMainLoop();
         if (!session.serverMode) endProgram(1);
     }
 }

@@ -2,12 +2,5 @@
 // controller, load its settings memory and hand over to the main loop.
 #pragma once
 
-// Where the connected program runs. The main loop installs itself here;
-// it returns only in server mode, to wait for the next call.
-struct CycleHooks {
-    void (*mainLoop)() = nullptr;
-};
-extern CycleHooks cycleHooks;
-
 // Never returns: the program ends through the fatal box or the exit path.
 [[noreturn]] void runConnectionCycle();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/screen.h"
-#include "terminal/console.h"
+#include "console/console.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,12 +1,12 @@
 // electrodeFaultResetPrompt: asks only while the controller reports an
 // electrode fault that a reset can clear.
-#include "settings/level_prompts.h"
+#include "prompts/level_prompts.h"
 
 #include "link/command.h"
 #include "link/transactions.h"
-#include "settings/reset_prompt.h"
-#include "terminal/display.h"
-#include "terminal/tones.h"
+#include "prompts/reset_prompt.h"
+#include "panel/display.h"
+#include "panel/tones.h"
 
 namespace {
 constexpr uint8_t REG_LEVEL = 164;

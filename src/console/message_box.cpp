@@ -1,5 +1,5 @@
 // The message box: wait banners and the fatal box that ends the program.
-#include "terminal/message_box.h"
+#include "console/message_box.h"
 
 #include "platform/cp437.h"
 #include "platform/platform.h"

@@ -1,5 +1,5 @@
 // Keyboard and menu state.
-#include "terminal/keyboard_state.h"
+#include "panel/keyboard_state.h"
 
 #include "platform/state_reset.h"
 

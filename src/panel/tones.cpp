@@ -1,7 +1,7 @@
 // The controller's tone patterns. The console has no tone generator: a tone
 // only takes its turn and makes no sound, as on the controller's terminal
 // program. A listener installed by the tests hears which ones played.
-#include "terminal/tones.h"
+#include "panel/tones.h"
 
 #include "link/transactions.h"
 

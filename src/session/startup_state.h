@@ -1,6 +1,6 @@
-// Start-up: the command line, the console set-up, fernwartung.ini, the port
-// choice, opening and configuring the serial port, and the hand-over to the
-// connection cycle. Also the connection settings the whole run uses.
+// What the command line and fernwartung.ini set for the whole run: the
+// connection settings, the port, the pin and the paths of the files. Start-up
+// fills it; the connection, the dialogues and the log file read it.
 #pragma once
 
 #include "platform/platform.h"
@@ -36,6 +36,3 @@ extern StartupState startup;
 
 // "COM1" .. "COM8" for 1..8.
 std::string portName(int portNumber);
-
-// Program entry: the argument list to the process exit code.
-int programEntry(int argc, char** argv);

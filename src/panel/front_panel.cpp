@@ -1,8 +1,8 @@
 // drawPanel: the controller's front panel on the console.
-#include "terminal/front_panel.h"
+#include "panel/front_panel.h"
 
-#include "terminal/console.h"
-#include "terminal/display.h"
+#include "console/console.h"
+#include "panel/display.h"
 
 void drawPanel(uint8_t background) {
     const uint8_t panel = static_cast<uint8_t>(background * 16 + 15);

@@ -1,10 +1,10 @@
 // The emulated controller display on the console grid.
-#include "terminal/display.h"
+#include "panel/display.h"
 
 #include "link/transactions.h"
 #include "platform/screen.h"
 #include "platform/state_reset.h"
-#include "terminal/console.h"
+#include "console/console.h"
 
 #include <array>
 #include <utility>
