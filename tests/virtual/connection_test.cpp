@@ -275,4 +275,94 @@ TEST_F(ConnectionTest, ConnectWaitCountsDown) {
     }
 }
 
+// The banners of the dialogue as the user sees them come and go: "+" when
+// one appears, "-" when it is gone, with the virtual time. The hang-up
+// banner of the way out comes whenever the user leaves: only its order.
+std::vector<std::string> bannerEvents;
+std::vector<std::string> bannersUp;
+
+void followBanners(uint64_t now, const std::string& screen) {
+    struct Banner {
+        const char* text;
+        bool timed;
+    };
+    static const Banner BANNERS[] = {
+        {"suche Gerät oder Modem", true},         {"versuche Modem Initialisierungsstring", true},
+        {"Fehler bitte Initstring prüfen", true}, {"Telefonnummer wählen", true},
+        {"warte auf Modemverbindung", true},     {"Modem legt jetzt auf", false},
+    };
+    for (const Banner& banner : BANNERS) {
+        const bool shown = screen.find(banner.text) != std::string::npos;
+        const auto up = std::find(bannersUp.begin(), bannersUp.end(), banner.text);
+        if (shown == (up != bannersUp.end())) continue;
+        bannerEvents.push_back((banner.timed ? std::to_string(now) + " " : std::string()) + (shown ? "+ " : "- ") +
+                               banner.text);
+        if (shown) bannersUp.push_back(banner.text);
+        else bannersUp.erase(up);
+    }
+}
+
+TEST_F(ConnectionTest, BannersComeAndGo) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::set<std::string> refused;
+        std::string keysAtPrompt;
+        std::vector<std::string> events;
+    };
+    const std::string edit = std::string(SECOND_INIT.size(), '\b') + "AT&F" + KEY_ENTER;
+    // From the dial on, the same for every modem: the dial box until CONNECT
+    // is seen (the modem answers 5 s after the dial, the connect line is read
+    // a byte per 50 ms), the settling banner from 3 s after it until the line
+    // has been quiet for 3 s and the pin has been checked (one register read,
+    // 69 ms), and the hang-up banner on the way out.
+    auto with = [](std::vector<std::string> probe, uint64_t dialAt) {
+        const uint64_t connectSeen = dialAt + 5000 + 450;
+        const uint64_t settled = connectSeen + 3000 + 3000 + 69;
+        for (const std::string& event :
+             {std::to_string(dialAt) + " + Telefonnummer wählen", std::to_string(connectSeen) + " - Telefonnummer wählen",
+              std::to_string(connectSeen + 3000) + " + warte auf Modemverbindung",
+              std::to_string(settled) + " - warte auf Modemverbindung", std::string("+ Modem legt jetzt auf"),
+              std::string("- Modem legt jetzt auf")})
+            probe.push_back(event);
+        return probe;
+    };
+    const Case cases[] = {
+        // The first banner is gone after its wait, before the cable is rung.
+        {"cable", Kind::Cable, {}, "", {"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem"}},
+        {"modem", Kind::Modem, {}, "",
+         with({"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem"}, 3000)},
+        // The second banner stays up over the built-in strings until one is taken.
+        {"init string retried once", Kind::Modem, {"ATZ"}, "",
+         with({"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem",
+               "3000 + versuche Modem Initialisierungsstring", "6000 - versuche Modem Initialisierungsstring"},
+              6000)},
+        {"init string retried twice", Kind::Modem, {"ATZ", DEFAULT_INIT}, "",
+         with({"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem",
+               "3000 + versuche Modem Initialisierungsstring", "9000 - versuche Modem Initialisierungsstring"},
+              9000)},
+        // It goes before the user is asked for a string of his own.
+        {"init string asked for", Kind::Modem, {"ATZ", DEFAULT_INIT, SECOND_INIT}, edit,
+         with({"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem",
+               "3000 + versuche Modem Initialisierungsstring", "9000 - versuche Modem Initialisierungsstring",
+               "9000 + Fehler bitte Initstring prüfen", "9000 - Fehler bitte Initstring prüfen"},
+              12000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextCase(c.kind);
+        peer.refused = c.refused;
+        controllerAnswers(c.kind == Kind::Modem);
+        writeFile("fernwartung.ini", c.kind == Kind::Modem ? "1\n0815\nATZ\n1234\n" : "1\n\n\n\n");
+        if (!c.keysAtPrompt.empty()) virt::keysWhenScreenShows("Fehler bitte Initstring prüfen", c.keysAtPrompt);
+        bannerEvents.clear();
+        bannersUp.clear();
+        virt::watchScreen(followBanners);
+
+        EXPECT_EQ(run(), 1);
+        EXPECT_TRUE(linkState.cableLink || linkState.modemLink) << "connected";
+        EXPECT_EQ(bannerEvents, c.events);
+    }
+}
+
 }  // namespace
