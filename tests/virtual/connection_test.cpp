@@ -276,10 +276,12 @@ TEST_F(ConnectionTest, ConnectWaitCountsDown) {
 }
 
 // The banners of the dialogue as the user sees them come and go: "+" when
-// one appears, "-" when it is gone, with the virtual time. The hang-up
-// banner of the way out comes whenever the user leaves: only its order.
+// one appears, "-" when it is gone, with the time since the modem probe
+// began (server mode probes again after each call). The hang-up banner of
+// the way out comes whenever the user leaves: only its order.
 std::vector<std::string> bannerEvents;
 std::vector<std::string> bannersUp;
+uint64_t probeStart = 0;
 
 void followBanners(uint64_t now, const std::string& screen) {
     struct Banner {
@@ -290,13 +292,15 @@ void followBanners(uint64_t now, const std::string& screen) {
         {"suche Gerät oder Modem", true},         {"versuche Modem Initialisierungsstring", true},
         {"Fehler bitte Initstring prüfen", true}, {"Telefonnummer wählen", true},
         {"warte auf Modemverbindung", true},     {"Modem legt jetzt auf", false},
+        {"       Servermodus       ", true},      {"Verbindung herstellen", true},
     };
     for (const Banner& banner : BANNERS) {
         const bool shown = screen.find(banner.text) != std::string::npos;
         const auto up = std::find(bannersUp.begin(), bannersUp.end(), banner.text);
         if (shown == (up != bannersUp.end())) continue;
-        bannerEvents.push_back((banner.timed ? std::to_string(now) + " " : std::string()) + (shown ? "+ " : "- ") +
-                               banner.text);
+        if (shown && &banner == &BANNERS[0]) probeStart = now;
+        bannerEvents.push_back((banner.timed ? std::to_string(now - probeStart) + " " : std::string()) +
+                               (shown ? "+ " : "- ") + banner.text);
         if (shown) bannersUp.push_back(banner.text);
         else bannersUp.erase(up);
     }
@@ -309,6 +313,7 @@ TEST_F(ConnectionTest, BannersComeAndGo) {
         std::set<std::string> refused;
         std::string keysAtPrompt;
         std::vector<std::string> events;
+        bool server = false;  // a call answered in server mode, then given up
     };
     const std::string edit = std::string(SECOND_INIT.size(), '\b') + "AT&F" + KEY_ENTER;
     // From the dial on, the same for every modem: the dial box until CONNECT
@@ -347,20 +352,36 @@ TEST_F(ConnectionTest, BannersComeAndGo) {
                "3000 + versuche Modem Initialisierungsstring", "9000 - versuche Modem Initialisierungsstring",
                "9000 + Fehler bitte Initstring prüfen", "9000 - Fehler bitte Initstring prüfen"},
               12000)},
+        // The call box until RING, the answer's box until CONNECT is seen
+        // (200 ms and the connect line's 450), the settling banner from 3 s
+        // after it for 3 s; after the call the probe again, and the call box
+        // until it is given up.
+        {"server mode", Kind::Modem, {}, "",
+         {"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem", "3000 +        Servermodus       ",
+          "10000 -        Servermodus       ", "10000 + Verbindung herstellen", "10650 - Verbindung herstellen",
+          "13650 + warte auf Modemverbindung", "16650 - warte auf Modemverbindung", "0 + suche Gerät oder Modem",
+          "3000 - suche Gerät oder Modem", "3000 +        Servermodus       ", "3000 -        Servermodus       "},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         nextCase(c.kind);
         peer.refused = c.refused;
-        controllerAnswers(c.kind == Kind::Modem);
+        controllerAnswers(c.kind == Kind::Modem && !c.server);
         writeFile("fernwartung.ini", c.kind == Kind::Modem ? "1\n0815\nATZ\n1234\n" : "1\n\n\n\n");
+        if (c.server) {
+            peer.answerDelayMs = 200;
+            peer.ringAt(10000);
+            virt::keysWheneverScreenShows("1 Anruf", "x");  // given up while waiting for the next
+        }
         if (!c.keysAtPrompt.empty()) virt::keysWhenScreenShows("Fehler bitte Initstring prüfen", c.keysAtPrompt);
         bannerEvents.clear();
         bannersUp.clear();
+        probeStart = 0;
         virt::watchScreen(followBanners);
 
-        EXPECT_EQ(run(), 1);
-        EXPECT_TRUE(linkState.cableLink || linkState.modemLink) << "connected";
+        EXPECT_EQ(run(c.server ? std::vector<std::string>{"/s"} : std::vector<std::string>{}), 1);
+        EXPECT_TRUE(linkState.cableLink || linkState.modemLink || connectionState.callCount == 1) << "connected";
         EXPECT_EQ(bannerEvents, c.events);
     }
 }
