@@ -3,9 +3,9 @@
 // recordDisplay is called from the periodic-tasks hook a test installs.
 #pragma once
 
+#include "console/console.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
-#include "terminal/console.h"
 
 #include <algorithm>
 #include <string>

@@ -2,6 +2,7 @@
 // handshake, dialling with the pin check, the CONNECT wait and settling.
 #include "connect/connection.h"
 #include "connect/identification.h"
+#include "connect/modem_dialogue.h"
 #include "link/packet.h"
 #include "support/connection_fixture.h"
 

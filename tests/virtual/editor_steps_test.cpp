@@ -2,6 +2,9 @@
 // editor draws each step up, each step down and each wrap (or its limit) at
 // once, highlighted where the controller highlights it, not only the value
 // it stores at the end. The calibration shows both of its numbers.
+#include "panel/display.h"
+#include "panel/editors.h"
+#include "panel/menu.h"
 #include "settings/caloric_heater_menu.h"
 #include "settings/day_picker.h"
 #include "settings/filter_menu.h"
@@ -9,9 +12,6 @@
 #include "settings/solar_heater_menu.h"
 #include "support/display_log.h"
 #include "support/widget_fixture.h"
-#include "terminal/display.h"
-#include "terminal/editors.h"
-#include "terminal/menu.h"
 
 #include <algorithm>
 #include <functional>

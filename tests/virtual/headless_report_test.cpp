@@ -1,10 +1,10 @@
 // Unattended runs report what the screen would have shown: every message
 // box and every call answered, missed and ended, one report each.
+#include "console/message_box.h"
 #include "platform/headless_line.h"
 #include "session/session.h"
 #include "support/program_fixture.h"
 #include "support/server_calls.h"
-#include "terminal/message_box.h"
 
 #include <algorithm>
 #include <string>
