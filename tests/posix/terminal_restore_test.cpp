@@ -283,6 +283,60 @@ TEST_F(ProgramInTerminal, WaitsForABigEnoughTerminal) {
     expectTerminalGivenBack();
 }
 
+// The request to become 80 x 25 goes out once when the terminal becomes too
+// small, never when it fits, and not again after the terminal answered it
+// by resizing, nor while the user enlarges it step by step.
+TEST_F(ProgramInTerminal, AsksForTheSizeOnlyWhenTooSmallAndOnlyOnce) {
+    const std::string RESIZE_REQUEST = "\x1b[8;25;80t";
+    struct Size {
+        unsigned short columns, rows;
+        std::string shown;  // what the program shows at that size
+        size_t requests;    // resize requests sent so far
+    };
+    const std::string tooSmall = "mindestens 80 x 25";
+    struct Case {
+        const char* name;
+        std::vector<Size> sizes;  // the first at the start, the rest resized to
+    };
+    const Case cases[] = {
+        {"80 x 25 fits", {{80, 25, PORT_PROMPT, 0}}},
+        {"bigger fits", {{132, 43, PORT_PROMPT, 0}, {100, 30, PORT_PROMPT, 0}}},
+        {"one column short", {{79, 25, tooSmall, 1}}},
+        {"one row short", {{80, 24, tooSmall, 1}}},
+        {"the terminal answers, the user enlarges it later",
+         {{60, 20, tooSmall, 1}, {80, 25, PORT_PROMPT, 1}, {100, 30, PORT_PROMPT, 1}}},
+        {"the terminal ignores it, the user enlarges it step by step",
+         {{60, 20, tooSmall, 1}, {70, 24, "(jetzt 70 x 24)", 1}, {80, 25, PORT_PROMPT, 1}}},
+        // Made too small again after it fitted: a new request, once.
+        {"shrunk again after it was answered",
+         {{60, 20, tooSmall, 1}, {80, 25, PORT_PROMPT, 1}, {70, 20, tooSmall, 2}, {60, 20, "(jetzt 60 x 20)", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.sizes[0].columns, c.sizes[0].rows);
+        size_t mark = 0;
+        for (const Size& size : c.sizes) {
+            SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+            if (&size != &c.sizes[0]) {
+                mark = output_.size();
+                winsize resized{size.rows, size.columns, 0, 0};
+                ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &resized), 0);  // the program gets SIGWINCH
+            }
+            ASSERT_TRUE(awaitOutputAfter(mark, size.shown)) << output_.substr(mark);
+            size_t requests = 0;
+            for (size_t at = output_.find(RESIZE_REQUEST); at != std::string::npos;
+                 at = output_.find(RESIZE_REQUEST, at + 1))
+                ++requests;
+            EXPECT_EQ(requests, size.requests);
+        }
+        ASSERT_EQ(::kill(child_, SIGTERM), 0);
+        int status = 0;
+        ASSERT_TRUE(waitForEnd(status));
+        expectTerminalGivenBack();
+        finish();
+    }
+}
+
 // Ctrl-Z from the shell's side: stopped, the job has given the terminal
 // back (normal mode, normal screen, cursor shown); continued, it takes the
 // terminal again and draws the whole screen anew.

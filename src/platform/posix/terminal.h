@@ -22,6 +22,9 @@ inline constexpr std::string_view LEAVE_SCREEN = "\x18\x1b(B\x1b[0m\x1b[23;0t\x1
 // (nl_langinfo(CODESET) under the user's LC_ALL/LC_CTYPE/LANG).
 enum class Charset { Utf8, Latin1, Ascii };
 Charset terminalCharset();
+// The character set a codeset name stands for, in any case, with or without
+// its "-" and "_"; anything unknown (and no name at all) is ASCII.
+Charset charsetOfCodeset(const char* codeset);
 // Box pieces come from the VT100 line-drawing set where the terminal has one
 // (every terminal but a dumb one), else from plain ASCII.
 bool terminalHasLineDrawing();
