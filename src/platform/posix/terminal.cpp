@@ -181,6 +181,11 @@ bool terminalHasLineDrawing() {
     return term && *term && std::strcmp(term, "dumb") != 0;
 }
 
+bool terminalBoldIsBright() {
+    const char* term = std::getenv("TERM");
+    return term && std::strncmp(term, "linux", 5) == 0;
+}
+
 bool outputIsTerminal() { return ::isatty(OUTPUT_FD) == 1; }
 
 bool writeTerminal(std::string_view bytes) { return writeAll(OUTPUT_FD, bytes.data(), bytes.size()); }
