@@ -606,7 +606,7 @@ TEST_F(EndToEndServer, TakesTwoCallsAndLogsTwoSessions) {
     EXPECT_TRUE(contents.diagnostics.empty()) << contents.diagnostics.front().text;
     ASSERT_EQ(contents.sessions.size(), 2u);
     for (const logbook::LogSession& session : contents.sessions) {
-        EXPECT_EQ(session.device, "Testbad");
+        EXPECT_EQ(session.device, "TESTBAD");
         ASSERT_EQ(session.passes.size(), 2u);
         for (const logbook::LogPass& pass : session.passes) {
             const logbook::PassValues values = logbook::valuesOf(pass);

@@ -271,6 +271,35 @@ TEST_F(FilterMenuTest, ThresholdPercentage) {
     }
 }
 
+TEST_F(FilterMenuTest, RedrawCommandFollowsEveryRedrawOfTheValueOrItem) {
+    // Two steps redraw twice more than none.
+    struct Case {
+        const char* name;
+        uint16_t reg3;
+        std::vector<std::string> open;  // from the branch's first entry
+    };
+    const std::vector<Case> cases = {
+        {"program list", 0x0000, entry(1)},
+        {"threshold percentage", 0x0000, entry(2) + std::vector<std::string>{KEY_DOWN, KEY_ENTER}},
+        {"motor-protection reset prompt", 0x2000, entry(2) + std::vector<std::string>{KEY_ENTER}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        long redraws[2] = {};
+        for (int steps : {0, 2}) {
+            fresh();
+            controller().setRegister(3, c.reg3);
+            controllerStatus.statusFlags = static_cast<uint8_t>(c.reg3 >> 8);
+            controller().setRegister(25, 0x2400);
+            controller().setRegister(139, 0x0082);
+            filterMenu(c.open + std::vector<std::string>(static_cast<size_t>(steps), KEY_UP) +
+                       std::vector<std::string>{KEY_ESC});
+            redraws[steps / 2] = commandsSent(REDRAWN);
+        }
+        EXPECT_EQ(redraws[1] - redraws[0], 2);
+    }
+}
+
 TEST_F(FilterMenuTest, TrippedMotorProtectionOffersTheResetInstead) {
     fresh();
     controller().setRegister(3, 0x2000);

@@ -175,6 +175,14 @@ TEST_F(InfoPaneTest, SystemPane) {
         {"firmware 14 shows the version", 4, 14, "Testbad ", {}, SOUNDS_ON, 7, 1, "VEL v1.4  -easy-", "15-06-05 So     ", 0},
         {"blank name shows the version", 4, 20, "        ", {}, SOUNDS_ON, 1, 1, "VEL v2.0  -easy-", "15-06-05 Mo     ", 0},
         {"no weekday", 5, 20, "Testbad ", {}, SOUNDS_ON, 0, 1, "Testbad   -easy-", "15-06-05 ?WTag? ", 0},
+        // The name's bytes 1 to 7 are the display's own glyphs; bytes the
+        // display takes as controls are blanks, so the name keeps its width.
+        {"umlauts and the arrow in the name", 4, 20, "\x01\x02\x03\x04\x05\x06\x07" "A", {}, SOUNDS_ON, 3, 1,
+         "äöüÄÖÜ↓A  -easy-", "15-06-05 Mi     ", 0},
+        {"control bytes in the name", 4, 20, "A\nB\rC\fD\b", {}, SOUNDS_ON, 3, 1, "A B C D   -easy-",
+         "15-06-05 Mi     ", 0},
+        {"tab and expert mark in the name", 4, 20, "\tBAD^ABC", {}, SOUNDS_ON, 3, 1, " BAD ABC  -easy-",
+         "15-06-05 Mi     ", 0},
         {"off, universal output on", 4, 20, "Testbad ", {{4, 0x8000}, {6, 0x0008}}, SOUNDS_ON, 3, 0, "VEL v2.0  Aus   ",
          "07:05:45  UA=Ein", 0},
         {"only the setting of the output on", 4, 20, "Testbad ", {{6, 0x0800}}, SOUNDS_ON, 3, 0, "VEL v2.0  Auto  ",
@@ -337,6 +345,7 @@ TEST_F(InfoPaneTest, NextSwitchTime) {
         {"round the clock", {{0x7F, 0, 0, 23, 60}}, 5, 9, 0, true, "immer           "},
         {"next start next week", {{0x01, 8, 0, 12, 0}}, 5, 13, 0, false, "bis Mo08:00     "},
         {"next start today", {{0x7F, 8, 0, 12, 0}, {0x7F, 14, 0, 20, 0}}, 3, 12, 30, false, "bis 14:00       "},
+        {"a start this very minute counts", {{0x7F, 12, 30, 14, 0}}, 3, 12, 30, false, "bis 12:30       "},
         {"earliest start wins", {{0x7F, 18, 0, 20, 0}, {0x7F, 14, 5, 20, 0}}, 3, 12, 30, false, "bis 14:05       "},
         {"all disabled", {}, 3, 12, 0, false, "immer           "},
         {"disabled days are skipped", {{0x81, 8, 0, 12, 0}, {0x04, 7, 0, 9, 0}}, 1, 12, 0, false, "bis Mi07:00     "},

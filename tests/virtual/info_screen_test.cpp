@@ -169,6 +169,14 @@ TEST_F(InfoScreenTest, EmptyDeviceNameInTheHeader) {
                                                "\r\n\r\n");
 }
 
+TEST_F(InfoScreenTest, LineBreaksInTheDeviceNameDoNotBreakTheHeader) {
+    stillPool();
+    deviceIdentity.deviceName = "AB\r\nCD\x01 ";
+    virt::keysAt(1, KEY_ESC);
+    run([] { showInfoScreen(); });
+    EXPECT_EQ(readFile("fernwartung.txt"), "******************** AB  CD\x01  07:05:09  06.12.26 ******************\r\n\r\n\r\n");
+}
+
 TEST_F(InfoScreenTest, LogFileThatCannotBeCreatedEndsTheProgram) {
     // No directory to create the file in.
     stillPool();
