@@ -75,7 +75,7 @@ TEST_F(CleanStopTest, OnTheInfoScreenTheLogIsClosedAndAModemHungUp) {
         EXPECT_GE(virt::now(), stopAt);
 
         const std::string log = readFile("fernwartung.txt");
-        EXPECT_EQ(count(log, "******************** Testbad"), 1u) << log;
+        EXPECT_EQ(count(log, "******************** "), 1u) << log;
         ASSERT_GE(log.size(), 6u);
         EXPECT_EQ(log.substr(log.size() - 6), "\r\n\r\n\r\n") << "no closing lines after the last pass";
 
