@@ -9,5 +9,8 @@ struct CycleHooks {
 };
 extern CycleHooks cycleHooks;
 
+// One connection: connect (in server mode, wait for a call), save typed-in
+// settings, identify the controller and load its settings memory.
+void connectAndIdentify();
 // Never returns: the program ends through the fatal box or the exit path.
 [[noreturn]] void runConnectionCycle();

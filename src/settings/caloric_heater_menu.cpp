@@ -5,6 +5,7 @@
 #include "link/transactions.h"
 #include "session/session.h"
 #include "settings/branch_menu.h"
+#include "settings/setting_lists.h"
 #include "terminal/display.h"
 #include "terminal/editors.h"
 #include "terminal/keyboard.h"
@@ -43,7 +44,7 @@ uint8_t lowByte(uint16_t v) { return static_cast<uint8_t>(v); }
 
 void heaterMode() {
     const uint8_t mode = (lowByte(readRegister(MODES_REGISTER)) >> 4) & 3;
-    chooseSetting(mode, lcd("KONVENT. HEIZEN_Auto_Aus_Hand Ein"), CMD_HEATER_MODE, 4);
+    chooseSetting(mode, lcd(lists::CALORIC_MODE), CMD_HEATER_MODE, 4);
 }
 
 void regulator() {
@@ -70,15 +71,15 @@ void dependencies() {
                    const uint8_t d = lowByte(readRegister(DEPENDENCIES_REGISTER));
                    switch (entry) {
                        case 0:
-                           chooseSetting(d & 3, lcd("Filter Zuschalten_Nein_Ja + Restwnachl_Ja ohne Restw."),
+                           chooseSetting(d & 3, lcd(lists::FILTER_FOR_HEATING),
                                          CMD_FILTER_FOR_HEATING, 0);
                            break;
                        case 1:
-                           chooseSetting((d >> 2) & 1, lcd("Konv. Heizen_auch ohne Filter_nur mit Filter"),
+                           chooseSetting((d >> 2) & 1, lcd(lists::CALORIC_WITH_FILTER),
                                          CMD_ONLY_WITH_FILTER, 2);
                            break;
                        case 2:
-                           chooseSetting((d >> 3) & 1, lcd("Konv. Heizen_auch mit Solar_nur ohne Solar"),
+                           chooseSetting((d >> 3) & 1, lcd(lists::CALORIC_WITH_SOLAR),
                                          CMD_ONLY_WITHOUT_SOLAR, 3);
                            break;
                    }
@@ -95,8 +96,8 @@ void protection() {
                    const uint8_t protectedOn = (lowByte(readRegister(OPTIONS_REGISTER)) >> 6) & 1;
                    chooseSetting(protectedOn,
                                  deviceIdentity.firmwareVersion > LAST_FIRMWARE_OF_8_HOURS
-                                     ? lcd("HandEin-Schutz_Nein_nach 3 Stunden")
-                                     : lcd("HandEin-Schutz_Nein_nach 8 Stunden"),
+                                     ? lcd(lists::MANUAL_ON_3_HOURS)
+                                     : lcd(lists::MANUAL_ON_8_HOURS),
                                  CMD_MANUAL_ON_PROTECTION, 6);
                });
 }
@@ -132,11 +133,9 @@ void editSwitchOnTest(uint8_t reg, std::string_view menu, uint8_t bitOffset) {
             case 2:
                 runSubMenu(lcd("WAS EINSCHALTEN~WHAT TO SWITCHON_Filter_Solar_Kalorisch~Filter_Solar_Caloric"),
                            [&](uint8_t k) {
-                               static const char* const lists[] = {"Filter ein_Nein_Ja", "Solar ein_Nein_Ja",
-                                                                   "Kalorisch ein_Nein_Ja"};
                                const uint8_t bit = static_cast<uint8_t>(1u << (k + bitOffset));
                                const uint8_t on = (lowByte(readRegister(OPTIONS_REGISTER)) & bit) ? 1 : 0;
-                               const uint8_t choice = selectMenu(on, on, MENU_SETTING, lcd(lists[k]));
+                               const uint8_t choice = selectMenu(on, on, MENU_SETTING, lcd(lists::SWITCH_ON_TEST[k]));
                                if (choice != MENU_NONE)
                                    sendCommand(CMD_SWITCH_ON_TEST, static_cast<uint8_t>(bit + (choice == 1 ? SWITCH_ON : 0)));
                            });

@@ -156,6 +156,12 @@ void clearLcd() {
     displayState.valueSlot = LINE_2;
 }
 
+std::string lcdLineText(int line) {
+    const std::string row = screenRowBytes(displayState.originRow - 1 + line);
+    const size_t from = static_cast<size_t>(displayState.originColumn - 1);
+    return from < row.size() ? row.substr(from, COLUMNS) : std::string();
+}
+
 void homeLcd() {
     gotoXY(displayState.originColumn, displayState.originRow);
     displayState.lcdPos = 0;

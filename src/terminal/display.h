@@ -46,6 +46,9 @@ void printText(std::string_view text);
 // Item n of the language section.
 void printItem(std::string_view text, int n);
 void padLine();
+// What the display shows on line 0 or 1: its 16 cells in the console's code
+// page.
+std::string lcdLineText(int line);
 // The console cursor back to the display's origin, position 0: where every
 // screen leaves it after drawing.
 void homeLcd();

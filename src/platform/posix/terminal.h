@@ -26,7 +26,10 @@ Charset terminalCharset();
 // (every terminal but a dumb one), else from plain ASCII.
 bool terminalHasLineDrawing();
 
+// False also after runWithoutScreen: the grid is then never shown.
 bool outputIsTerminal();
+bool withoutScreen();
+void setWithoutScreen();
 // Writes to the terminal; partial writes and interruptions are handled.
 bool writeTerminal(std::string_view bytes);
 // Columns and rows of the terminal; false when it cannot tell.

@@ -1,0 +1,41 @@
+// Comparing two records setting by setting.
+#include "compare.h"
+
+#include <map>
+#include <set>
+
+namespace record {
+
+std::vector<Difference> differences(const SettingsRecord& before, const SettingsRecord& after) {
+    std::map<std::string, const Setting*> later;
+    for (const Setting& s : after.settings) later[s.path] = &s;
+    std::vector<Difference> out;
+    std::set<std::string> seen;
+    for (const Setting& s : before.settings) {
+        seen.insert(s.path);
+        const auto it = later.find(s.path);
+        if (it == later.end()) out.push_back({s.path, s.value, NOT_PRESENT});
+        else if (it->second->value != s.value) out.push_back({s.path, s.value, it->second->value});
+    }
+    for (const Setting& s : after.settings)
+        if (!seen.count(s.path)) out.push_back({s.path, NOT_PRESENT, s.value});
+    return out;
+}
+
+std::vector<std::string> comparisonWarnings(const SettingsRecord& before, const SettingsRecord& after) {
+    std::vector<std::string> out;
+    auto model = [](int m) {
+        const std::string name = modelName(m);
+        return std::to_string(m) + (name.empty() ? "" : " " + name);
+    };
+    if (before.model != after.model)
+        out.push_back("Achtung: verschiedene Modelle (" + model(before.model) + " / " + model(after.model) + ")");
+    if (before.firmware != after.firmware)
+        out.push_back("Achtung: verschiedene Firmware (" + std::to_string(before.firmware) + " / " +
+                      std::to_string(after.firmware) + ")");
+    return out;
+}
+
+std::string differenceLine(const Difference& d) { return d.path + ": " + d.before + " -> " + d.after; }
+
+}  // namespace record
