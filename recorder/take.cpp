@@ -98,6 +98,8 @@ void takeRecord(const std::string& path) {
     connectAndIdentify();
     const SettingsRaw raw = readSettings();
     const uint32_t exchanges = linkStats.Pakete + linkStats.Retrys;
+    // From the standing connection: identification, settings memory, branches.
+    const uint32_t reading = timeMs() - connectionTimes.connectStart;
     const uint32_t took = timeMs() - start;
     const record::SettingsRecord r = recordOf(raw);
     const FileReplace written = replaceFile(path, record::formatRecord(r));
@@ -113,6 +115,7 @@ void takeRecord(const std::string& path) {
     }
     printPlain(std::to_string(r.settings.size()) + " Einstellungen von " + r.deviceName + " (" +
                record::modelName(r.model) + ", Firmware " + std::to_string(r.firmware) + ") in " + path + ": " +
-               std::to_string(exchanges) + " Abfragen, " + seconds(took) + "\n");
+               std::to_string(exchanges) + " Abfragen in " + seconds(reading) + " (mit Verbindungsaufbau " +
+               seconds(took) + ")\n");
     endProgram(0);
 }
