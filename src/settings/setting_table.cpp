@@ -423,7 +423,10 @@ std::string listItem(std::string_view list, int value) {
         unknown += std::to_string(value);
         return unknown;
     }
-    return drawn([&] { printItem(items, value); });
+    // The whole item: the display would cut a long one at its edge.
+    std::string glyphs;
+    for (char c : itemText(items, value)) glyphs += static_cast<char>(lcdGlyph(static_cast<uint8_t>(c)));
+    return cp437ToUtf8(glyphs);
 }
 
 std::string render(const Setting& s, Values& v) {

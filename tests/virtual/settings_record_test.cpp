@@ -5,7 +5,14 @@
 #include "compare.h"
 #include "record_file.h"
 #include "record_load.h"
+#include "link/transactions.h"
+#include "settings/caloric_heater_menu.h"
+#include "settings/connectors_menu.h"
+#include "settings/filter_menu.h"
+#include "settings/level_menu.h"
+#include "settings/setting_table.h"
 #include "support/program_fixture.h"
+#include "support/widget_fixture.h"
 #include "support/run_program.h"
 #include "support/sim_peer.h"
 #include "take.h"
@@ -246,6 +253,67 @@ TEST_F(SettingsRecordTest, NoRecordWhenTheControllerStopsAnswering) {
     EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const std::string& r) {
         return r.find("Kommunikationsfehler Gerät lesen") != std::string::npos;
     }));
+}
+
+// The record's values against the branch menus themselves: each menu,
+// opened on the same controller, shows the value the record holds.
+class RecordAgainstMenusTest : public WidgetTest {};
+
+TEST_F(RecordAgainstMenusTest, EachMenuShowsTheRecordedValue) {
+    enum class Form { Item, Number, Program };
+    struct Case {
+        const char* path;
+        void (*branch)();
+        std::vector<std::string> keys;  // from the branch menu to the value; Esc follows
+        Form form;
+    };
+    const std::vector<Case> cases = {
+        {"Filter > Auto-Aus-Hand", runFilterMenu, {KEY_ENTER}, Form::Item},
+        {"Filter > Filterzeiten > P1", runFilterMenu, {KEY_DOWN, KEY_ENTER}, Form::Program},
+        {"Filter > Externe Eingänge > ExtAus", runFilterMenu, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_DOWN, KEY_ENTER},
+         Form::Item},
+        {"Konvent. Heizung > Badtemperatur", runCaloricHeaterMenu, {KEY_DOWN, KEY_ENTER}, Form::Number},
+        {"Konvent. Heizung > Abhängigkeiten > Filter zuschalten", runCaloricHeaterMenu,
+         {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_ENTER}, Form::Item},
+        {"Niveauregler > Einstellungen > FltZwEin S1max", runLevelControlMenu,
+         {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_DOWN, KEY_ENTER}, Form::Number},
+        {"Niveauregler > Betriebsart", runLevelControlMenu, {KEY_DOWN, KEY_DOWN, KEY_ENTER}, Form::Item},
+        {"System > Anschlussklemmen > Universalausgang > Modus", runConnectorsMenu,
+         {KEY_DOWN, KEY_ENTER, KEY_ENTER}, Form::Item},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        connectTo(sim::MODEL_VELMORA, 20);
+        controller().setRegister(3, 0x0020);   // ExtAus: Taster schließt
+        controller().setRegister(4, 0x0002);   // filter pump Hand Ein
+        controller().setRegister(5, 0x0002);   // filter for heating without run-on
+        controller().setRegister(11, 285);
+        controller().setRegister(32, 0x0080);  // universal output: ZLT ohne FehlerNr
+        controller().setRegister(164, 0x0004); // Lumo + Brek
+        controller().setRegister(166, 0x1E00);
+        controller().setClockByte(13, 0x04, 0);  // expert mode
+        for (int b = 0; b < 5; ++b) controller().setClockByte(static_cast<uint8_t>(14 + b), "\x05\x08\x00\x0C\x1E"[b], 0);
+
+        SettingsRaw raw;
+        for (int r = 0; r < 256; ++r) raw.registers[static_cast<uint8_t>(r)] = controller().reg(static_cast<uint8_t>(r));
+        for (int a = 8; a <= 60; ++a) raw.clock[static_cast<uint8_t>(a)] = controller().clockByte(static_cast<uint8_t>(a), 0);
+        std::string value = "(missing)";
+        for (const SettingLine& line : renderSettings(raw, sim::MODEL_VELMORA, 20))
+            if (line.path == c.path) value = line.value;
+
+        std::vector<std::string> keys = c.keys;
+        keys.insert(keys.end(), {KEY_ESC, KEY_ESC, KEY_ESC, KEY_ESC});
+        runWithKeys(keys, [&] {
+            loadSettings();
+            c.branch();
+        });
+        std::vector<std::string> shown;
+        // The display has 16 columns; the record holds the whole item.
+        if (c.form == Form::Item) shown = {("*" + value).substr(0, 16)};
+        if (c.form == Form::Number) shown = {value.substr(0, value.find(' '))};
+        if (c.form == Form::Program) shown = {value.substr(0, value.find(' ')), value.substr(value.find(' ') + 1)};
+        for (const std::string& text : shown) EXPECT_TRUE(everShown(text)) << "the record says " << value;
+    }
 }
 
 }  // namespace
