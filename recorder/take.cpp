@@ -4,11 +4,11 @@
 #include "take.h"
 
 #include "connect/connection.h"
-#include "connect/cycle.h"
-#include "connect/startup.h"
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "platform/platform.h"
+#include "program/cycle.h"
+#include "program/startup.h"
 #include "record_file.h"
 #include "session/session.h"
 #include "settings/setting_table.h"

@@ -4,19 +4,18 @@
 #include "settings/setting_table.h"
 
 #include "link/transactions.h"
+#include "panel/display.h"
+#include "panel/editors.h"
+#include "panel/menu.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "prompts/filter_prompts.h"
 #include "session/session.h"
 #include "settings/backwash_menu.h"
 #include "settings/day_picker.h"
 #include "settings/filter_menu.h"
-#include "settings/filter_prompts.h"
 #include "settings/level_menu.h"
 #include "settings/setting_lists.h"
-#include "terminal/console.h"
-#include "terminal/display.h"
-#include "terminal/editors.h"
-#include "terminal/menu.h"
 
 #include <functional>
 #include <string_view>

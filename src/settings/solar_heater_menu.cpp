@@ -3,9 +3,9 @@
 
 #include "link/transactions.h"
 #include "settings/branch_menu.h"
+#include "settings/heater_editors.h"
 #include "settings/setting_lists.h"
-#include "settings/caloric_heater_menu.h"
-#include "terminal/display.h"
+#include "panel/display.h"
 
 namespace {
 constexpr uint8_t MODES_REGISTER = 4;
