@@ -2,23 +2,24 @@
 #include "compare.h"
 
 #include <map>
-#include <set>
 
 namespace record {
 
 std::vector<Difference> differences(const SettingsRecord& before, const SettingsRecord& after) {
-    std::map<std::string, const Setting*> later;
-    for (const Setting& s : after.settings) later[s.path] = &s;
+    // A path that a hand-edited record holds twice pairs up by occurrence.
+    std::map<std::string, std::vector<const Setting*>> later;
+    for (const Setting& s : after.settings) later[s.path].push_back(&s);
+    std::map<std::string, size_t> seen;
     std::vector<Difference> out;
-    std::set<std::string> seen;
     for (const Setting& s : before.settings) {
-        seen.insert(s.path);
+        const size_t n = seen[s.path]++;
         const auto it = later.find(s.path);
-        if (it == later.end()) out.push_back({s.path, s.value, NOT_PRESENT});
-        else if (it->second->value != s.value) out.push_back({s.path, s.value, it->second->value});
+        if (it == later.end() || n >= it->second.size()) out.push_back({s.path, s.value, NOT_PRESENT});
+        else if (it->second[n]->value != s.value) out.push_back({s.path, s.value, it->second[n]->value});
     }
+    std::map<std::string, size_t> counted;
     for (const Setting& s : after.settings)
-        if (!seen.count(s.path)) out.push_back({s.path, NOT_PRESENT, s.value});
+        if (counted[s.path]++ >= seen[s.path]) out.push_back({s.path, NOT_PRESENT, s.value});
     return out;
 }
 
