@@ -1,7 +1,7 @@
 // Saving fernwartung.ini onto a full disk (a temporary file that is a link
 // to /dev/full).
 #include "connect/identification.h"
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "support/connection_fixture.h"
 
 #include <filesystem>
