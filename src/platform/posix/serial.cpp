@@ -20,8 +20,10 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,10 @@ constexpr int WRITE_STALL_MS = 10000;
 // transmitter still busy after this long is wedged (a USB adapter that hangs)
 // and would otherwise hold the program for ever.
 constexpr int TX_EMPTY_LIMIT_MS = 5000;
+// Device numbers of pseudo-terminal ends that a program opens as a line
+// (/dev/pts/N).
+constexpr unsigned PTY_SLAVE_MAJOR_FIRST = 136;
+constexpr unsigned PTY_SLAVE_MAJOR_LAST = 143;
 
 struct Speed {
     uint32_t baud;
@@ -53,6 +59,41 @@ bool lineGone(int port) {
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
+// What lies below an open port's queue, looked up once when it is opened:
+// a pseudo-terminal hands each write straight to its other end, a UART
+// tells when its transmitter has run empty, anything else (a USB adapter
+// with a buffer of its own) only tcdrain knows about.
+enum class Transmitter : uint8_t { Other, PseudoTerminal, Uart };
+struct OpenPort {
+    int fd;
+    Transmitter transmitter;
+};
+std::vector<OpenPort> openPorts;
+
+Transmitter transmitterOf(int fd) {
+    struct stat device {};
+    if (::fstat(fd, &device) == 0 && S_ISCHR(device.st_mode) && major(device.st_rdev) >= PTY_SLAVE_MAJOR_FIRST &&
+        major(device.st_rdev) <= PTY_SLAVE_MAJOR_LAST)
+        return Transmitter::PseudoTerminal;
+    int status = 0;
+    if (::ioctl(fd, TIOCSERGETLSR, &status) == 0) return Transmitter::Uart;
+    return Transmitter::Other;
+}
+
+// Everything written has left: nothing waits in the driver's queue and
+// nothing below it. Then waitTxEmpty needs no tcdrain, and no timer armed
+// for its limit, for every packet. A failing call (a line that is gone)
+// takes the full wait, which reports it.
+bool alreadySent(int port) {
+    const auto open = std::find_if(openPorts.begin(), openPorts.end(), [port](const OpenPort& p) { return p.fd == port; });
+    if (open == openPorts.end() || open->transmitter == Transmitter::Other) return false;
+    int queued = 0;
+    if (::ioctl(port, TIOCOUTQ, &queued) != 0 || queued != 0) return false;
+    if (open->transmitter == Transmitter::PseudoTerminal) return true;
+    int status = 0;
+    return ::ioctl(port, TIOCSERGETLSR, &status) == 0 && (status & TIOCSER_TEMT) != 0;
+}
+
 bool setLine(int port, int line, bool on) {
     if (::ioctl(port, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
     return noModemLines(errno);
@@ -72,6 +113,8 @@ int openPort(int number) {
         ::close(fd);
         return NO_PORT;
     }
+    std::erase_if(openPorts, [fd](const OpenPort& p) { return p.fd == fd; });
+    openPorts.push_back({fd, transmitterOf(fd)});
     return fd;
 }
 
@@ -176,6 +219,7 @@ int writePort(int port, const uint8_t* data, int count) {
 
 bool waitTxEmpty(int port) {
     if (port < 0) return false;
+    if (alreadySent(port)) return true;
     return posix::callWithin(::tcdrain, port, TX_EMPTY_LIMIT_MS) == 1;
 }
 
@@ -224,4 +268,5 @@ void closePort(int port) {
     // open; take it off so that the port can be opened again.
     ::ioctl(port, TIOCNXCL);
     ::close(port);
+    std::erase_if(openPorts, [port](const OpenPort& p) { return p.fd == port; });
 }
