@@ -6,14 +6,14 @@
 //
 // Input: texts separated by NUL bytes; text n starts on pane n / 2, line
 // n % 2 (14 of them at most), and its control codes move where they move.
-#include "connect/startup.h"
 #include "log_reader.h"
 #include "monitor/log_file.h"
+#include "panel/display.h"
 #include "platform/screen.h"
 #include "platform/virtual/virtual_platform.h"
 #include "session/session.h"
+#include "session/startup_state.h"
 #include "support/temp_directory.h"
-#include "terminal/display.h"
 
 #include <cstdio>
 #include <cstdlib>

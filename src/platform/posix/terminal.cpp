@@ -16,7 +16,6 @@
 #include "platform/posix/terminal.h"
 
 #include "platform/posix/fd_io.h"
-#include "platform/posix/serial.h"
 
 #include <cerrno>
 #include <clocale>
@@ -46,6 +45,7 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 int wakePipe[2] = {-1, -1};
 bool handlersInstalled = false;
+void (*volatile releaseOnSignal)() = nullptr;  // the serial ports' exclusive flags
 struct sigaction stopAction {};
 
 void emergencyRestore() {
@@ -65,7 +65,7 @@ void wake() {
 
 void onTerminate(int sig) {
     int savedErrno = errno;
-    releasePorts();
+    if (releaseOnSignal) releaseOnSignal();
     emergencyRestore();
     // SA_RESETHAND put the default action back; it strikes once we return
     // (a fault strikes again at the same instruction).
@@ -217,7 +217,10 @@ void drainWake() {
     }
 }
 
-void catchTerminatingSignals() { installHandlers(); }
+void catchTerminatingSignals(void (*release)()) {
+    releaseOnSignal = release;
+    installHandlers();
+}
 
 void screenTakenOver() {
     installHandlers();
