@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "equipment.h"
+#include "record_load.h"
 
 namespace {
 
@@ -37,10 +38,12 @@ const char* const USAGE =
     "  --mode cable|modem   controller by cable, or behind a Hayes modem (default cable)\n"
     "  --model 4|5|6        4 VELMORA, 5 KRT04VEL, 6 KRT03VEL (default 4)\n"
     "  --firmware N         firmware version 0..31 (default 20; 14 and below: old replies)\n"
-    "  --device-name TEXT   device name, up to 8 characters (default Testbad)\n"
+    "  --device-name TEXT   device name, up to 8 characters (default TESTBAD)\n"
     "  --pin N              pin code 0..9999 (default 1234)\n"
     "  --absent             identification without the presence bit\n"
     "  --expert             the controller in the expert user mode (all menu entries)\n"
+    "  --record FILE        model, firmware, name, registers and clock memory of a\n"
+    "                       settings record (fernwartung-record take)\n"
     "  --reply-delay MS     from a request to its reply (default 5)\n"
     "  --ata-delay MS       cable: from RING to the controller's ATA (default 200)\n"
     "  --dial connect|busy|silent   modem: what dialling brings (default connect)\n"
@@ -66,6 +69,7 @@ struct Options {
     std::string transcript;
     bool verbose = false;
     bool expert = false;
+    std::optional<record::SettingsRecord> record;
 };
 
 std::optional<sim::ReplyFault> faultNamed(const std::string& name) {
@@ -135,6 +139,11 @@ Options parse(int argc, char** argv) {
             o.config.controller.pin = static_cast<int>(number(arg, next(), 0, 9999));
         } else if (arg == "--absent") {
             o.config.controller.present = false;
+        } else if (arg == "--record") {
+            record::SettingsRecord r;
+            std::string error;
+            if (!record::loadRecord(next(), r, error)) usageError(error);
+            o.record = r;
         } else if (arg == "--expert") {
             o.expert = true;
         } else if (arg == "--reply-delay") {
@@ -171,6 +180,8 @@ Options parse(int argc, char** argv) {
             usageError("unknown option " + arg);
         }
     }
+    // The record names the controller; it wins over --model, --firmware and --device-name.
+    if (o.record) sim::configureFromRecord(o.config.controller, *o.record);
     return o;
 }
 
@@ -327,6 +338,7 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &blocked, &waitMask);  // delivered only inside ppoll
 
     sim::Equipment eq(options.config, 0);
+    if (options.record) sim::loadRecord(eq.controller(), *options.record, 0);
     // Display settings (clock address 13) bit 2: the menus offer their expert entries.
     if (options.expert) eq.controller().setClockByte(13, static_cast<uint8_t>(eq.controller().clockByte(13, 0) | 0x04), 0);
     for (const auto& [fault, count] : options.faults) eq.faults().add(fault, count);

@@ -8,6 +8,7 @@
 #include "panel/keyboard.h"
 #include "panel/menu.h"
 #include "settings/branch_menu.h"
+#include "settings/setting_lists.h"
 
 namespace {
 constexpr uint8_t OPTIONS_REGISTER = 6;
@@ -41,13 +42,14 @@ void editSwitchOnTest(uint8_t reg, std::string_view menu, uint8_t bitOffset) {
             case 0: editRegisterByte(reg, false, 10, 255, lcd("\fDauer\n    Sek")); break;
             case 1: editRegisterByte(reg, true, 10, 255, lcd("\fIntervall\n    Min")); break;
             case 2:
+                // Read first like every entry of this menu, though only the
+                // switch-on bits of register 6 are shown.
+                readRegister(reg);
                 runSubMenu(lcd("WAS EINSCHALTEN~WHAT TO SWITCHON_Filter_Solar_Kalorisch~Filter_Solar_Caloric"),
                            [&](uint8_t k) {
-                               static const char* const lists[] = {"Filter ein_Nein_Ja", "Solar ein_Nein_Ja",
-                                                                   "Kalorisch ein_Nein_Ja"};
                                const uint8_t bit = static_cast<uint8_t>(1u << (k + bitOffset));
                                const uint8_t on = (lowByte(readRegister(OPTIONS_REGISTER)) & bit) ? 1 : 0;
-                               const uint8_t choice = selectMenu(on, on, MENU_SETTING, lcd(lists[k]));
+                               const uint8_t choice = selectMenu(on, on, MENU_SETTING, lcd(lists::SWITCH_ON_TEST[k]));
                                if (choice != MENU_NONE)
                                    sendCommand(CMD_SWITCH_ON_TEST, static_cast<uint8_t>(bit + (choice == 1 ? SWITCH_ON : 0)));
                            });

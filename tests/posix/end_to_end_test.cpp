@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +66,7 @@ constexpr int STOP_PATIENCE_MS = 10000;
 
 // What the program writes last: normal character set, colours reset, title
 // back, normal screen, cursor shown.
-const std::string LEAVE_SCREEN = "\x18\x1b(B\x1b[0m\x1b[23;0t\x1b[?1049l\x1b[?25h";
+const std::string LEAVE_SCREEN = "\x18\x1b(B\x1b[0m\x1b[H\x1b[2J\x1b[23;0t\x1b[?1049l\x1b[?25h";
 
 const Bytes SYNC_BURST{0xF2, 0xBD, 0xE2, 0xBC, 0xF4, 0xEE, 0xE4, 0xD7,
                        0xF1, 0xB8, 0xE6, 0x0D, 0x3B, 0x8F, 0x4F, 0x1C};
@@ -605,7 +606,7 @@ TEST_F(EndToEndServer, TakesTwoCallsAndLogsTwoSessions) {
     EXPECT_TRUE(contents.diagnostics.empty()) << contents.diagnostics.front().text;
     ASSERT_EQ(contents.sessions.size(), 2u);
     for (const logbook::LogSession& session : contents.sessions) {
-        EXPECT_EQ(session.device, "Testbad");
+        EXPECT_EQ(session.device, "TESTBAD");
         ASSERT_EQ(session.passes.size(), 2u);
         for (const logbook::LogPass& pass : session.passes) {
             const logbook::PassValues values = logbook::valuesOf(pass);
@@ -613,6 +614,52 @@ TEST_F(EndToEndServer, TakesTwoCallsAndLogsTwoSessions) {
             EXPECT_EQ(answered[1].count(*values.bath), 1u) << *values.bath;
             EXPECT_EQ(answered[0].count(*values.collector), 1u) << *values.collector;
         }
+    }
+}
+
+// The program's millisecond clock may start at the cable connection itself;
+// the Info screen's first pass must still show the controller's state.
+class EndToEndFirstPass : public EndToEnd {};
+
+TEST_F(EndToEndFirstPass, FirstLoggedPassAfterACableConnectionShowsTheController) {
+    {
+        std::ofstream ini(dir_ / "fernwartung.ini", std::ios::binary);
+        ini << "1\n\n\n\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(startSimulator({"--mode", "cable"}));
+    ASSERT_NO_FATAL_FAILURE(startProgram("/l"));
+
+    // The first record: the header line, then the pass's two lines.
+    auto firstPass = [this] {
+        const std::string log = fileText(dir_ / "fernwartung.txt");
+        const size_t header = log.find("\r\n");
+        const size_t end = header == std::string::npos ? header : log.find("\r\n\r\n", header + 2);
+        return end == std::string::npos ? std::string() : log.substr(header + 2, end - header - 2);
+    };
+    const uint64_t deadline = nowMs() + RUN_PATIENCE_MS;
+    while (nowMs() < deadline && firstPass().empty()) readSome(100);
+    const std::string pass = firstPass();
+    ASSERT_FALSE(pass.empty()) << everything();
+    type("\x1b");
+    const std::time_t t = std::time(nullptr);
+
+    // The simulated valve answers; the system pane's clock is the
+    // controller's (the local time) when the pass ran in phase 0.
+    EXPECT_EQ(pass.find("kein Vent"), std::string::npos) << visible(pass);
+    const size_t second = pass.find("\r\n");
+    ASSERT_NE(second, std::string::npos);
+    const std::string system = pass.substr(second + 2 + 120, 8);
+    if (system[2] == ':') {
+        std::set<std::string> recent;
+        for (std::time_t back : {0, 60}) {
+            std::tm tm{};
+            const std::time_t at = t - back;
+            localtime_r(&at, &tm);
+            char hhmm[8];
+            std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", tm.tm_hour, tm.tm_min);
+            recent.insert(hhmm);
+        }
+        EXPECT_EQ(recent.count(system.substr(0, 5)), 1u) << visible(pass);
     }
 }
 

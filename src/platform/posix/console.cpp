@@ -97,6 +97,7 @@ bool openScreen() {
     if (console.open || !posix::outputIsTerminal()) return true;
     posix::screenTakenOver();
     console.renderer.setCharset(posix::terminalCharset(), posix::terminalHasLineDrawing());
+    console.renderer.setBoldIsBright(posix::terminalBoldIsBright());
     if (!posix::writeTerminal(enterSequence())) return false;
     console.open = true;
     console.sizeChecked = false;
@@ -132,6 +133,8 @@ void beep() {
     flushScreen();
     posix::writeTerminal("\a");
 }
+
+void runWithoutScreen() { posix::setWithoutScreen(); }
 
 void reportHeadless(const std::string& utf8Text) {
     if (posix::outputIsTerminal()) return;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <deque>
+#include <utility>
 
 namespace virt {
 namespace {
@@ -48,12 +49,14 @@ struct VirtualState {
     std::vector<StandingKeys> standing;
     std::deque<int> keys;
     bool inputEnded = false;
+    bool withoutScreen = false;  // runWithoutScreen: no key is waited for
     std::string workingDirectory = "/tmp";
     LocalDateTime localStart{2026, 3, 1, 12, 0, 0, 7};
     std::string plain;
     int beeps = 0;
     std::vector<std::string> reports;
     std::vector<std::string> history;
+    std::function<void(uint64_t, const std::string&)> screenWatcher;
     ScreenCells lastFlushed{};
     bool anyFlush = false;
     std::vector<Sleep> sleeps;
@@ -193,6 +196,7 @@ int beepCount() { return state.beeps; }
 const std::vector<std::string>& headlessReports() { return state.reports; }
 std::string windowTitle() { return screen.title; }
 const std::vector<std::string>& screenHistory() { return state.history; }
+void watchScreen(std::function<void(uint64_t, const std::string&)> watcher) { state.screenWatcher = std::move(watcher); }
 const std::vector<Sleep>& sleeps() { return state.sleeps; }
 const std::vector<Sleep>& keyWaits() { return state.keyWaits; }
 bool portOpen(int number) { return number >= 1 && number <= 8 && state.ports[number].open; }
@@ -265,7 +269,8 @@ int readKeyByte() {
 }
 
 void unreadKey(int key) { state.keys.push_front(key & 0xFF); }
-bool keyInputEnded() { return state.inputEnded && state.keys.empty(); }
+bool keyInputEnded() { return (state.inputEnded || state.withoutScreen) && state.keys.empty(); }
+void runWithoutScreen() { state.withoutScreen = true; }
 
 bool setWindowTitle(const std::string& title) {
     screen.title = title;
@@ -280,6 +285,7 @@ void flushScreen() {
     state.lastFlushed = screen.cells;
     state.history.push_back(virt::currentScreenText());
     if (state.history.size() > 64) state.history.erase(state.history.begin());
+    if (state.screenWatcher) state.screenWatcher(state.now, virt::currentScreenText());
 }
 
 void printPlain(const std::string& text) { state.plain += text; }
