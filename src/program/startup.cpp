@@ -152,6 +152,7 @@ void openPortWithoutScreen() {
 }
 
 int programEntry(int argc, char** argv) {
+    guardStandardStreams();
     readCommandLine(argc, argv);
     setUpConsole();
     buildPaths();

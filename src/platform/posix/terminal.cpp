@@ -14,8 +14,9 @@
 // exception, SIGSEGV, SIGBUS, SIGFPE, SIGILL) run an emergency restore in
 // the handler that uses only write() and tcsetattr() on state prepared
 // beforehand, then re-raise the signal with its default action, so whoever
-// started us sees how we ended (and gets the core dump). The port needs
-// nothing: the kernel closes it, and HUPCL drops DTR.
+// started us sees how we ended (and gets the core dump). The kernel closes
+// the port and HUPCL drops DTR, but the exclusive flag would stay on the
+// device: the handler takes it off first.
 //
 // SIGTSTP gives the terminal back the same way and then stops the job;
 // SIGCONT and SIGWINCH only set a flag and write a byte to a self-pipe, so a
@@ -60,6 +61,7 @@ int wakePipe[2] = {-1, -1};
 timer_t watchdog{};
 bool watchdogReady = false;
 bool handlersInstalled = false;
+void (*volatile releaseOnSignal)() = nullptr;  // the serial ports' exclusive flags
 struct sigaction stopAction {};
 
 void emergencyRestore() {
@@ -79,6 +81,7 @@ void wake() {
 
 void onTerminate(int sig) {
     int savedErrno = errno;
+    if (releaseOnSignal) releaseOnSignal();
     emergencyRestore();
     // SA_RESETHAND put the default action back; it strikes once we return
     // (a fault strikes again at the same instruction).
@@ -90,6 +93,7 @@ void onStopRequest(int sig) {
     int savedErrno = errno;
     if (stopSignal) {
         // Asked twice: no more waiting for the clean way.
+        if (releaseOnSignal) releaseOnSignal();
         emergencyRestore();
         ::_exit(128 + stopSignal);
     }
@@ -104,6 +108,7 @@ void onStopRequest(int sig) {
 }
 
 void onWatchdog(int) {
+    if (releaseOnSignal) releaseOnSignal();
     emergencyRestore();
     ::_exit(128 + stopSignal);
 }
@@ -288,6 +293,11 @@ void drainWake() {
     char buffer[64];
     while (::read(wakePipe[0], buffer, sizeof buffer) > 0) {
     }
+}
+
+void catchTerminatingSignals(void (*release)()) {
+    releaseOnSignal = release;
+    installHandlers();
 }
 
 void screenTakenOver() {
