@@ -67,7 +67,7 @@ TEST(LogReader, AlarmsAndSensorFaults) {
         bool alarm;
         bool bath, collector;  // readable
     };
-    const std::vector<std::string> quiet1 = {"FILTER", "RÜCKSP", "HEIZ", "SOL", "Bad=26.5\xB0", "NIV", "VEL"};
+    const std::vector<std::string> quiet1 = {"FILTER", "R\xDC" "CKSP", "HEIZ", "SOL", "Bad=26.5\xB0", "NIV", "VEL"};
     const std::vector<std::string> quiet2 = {"Aus: ", "", "Aus: ", "Aus: ", "Kol=30.0\xB0", "", "07:00"};
     auto with = [](std::vector<std::string> lines, size_t k, const std::string& text) {
         lines[k] = text;
@@ -110,13 +110,13 @@ TEST(LogReader, BadInputIsReportedWithItsLine) {
         {"as written", good, 1, 1, {}},
         {"cut off in the first line of a record",
          header("Testbad ", "07:05:09", "06.12.26") + pass + pass.substr(0, 70), 1, 1,
-         {"5: record cut off *", "5: session of line 1 not closed *"}},
+         {"5: record cut off *", "1: session not closed, listed as cut off"}},
         {"cut off in the second line", header("Testbad ", "07:05:09", "06.12.26") + pass.substr(0, 200), 1, 0,
-         {"2: record cut off *", "3: session of line 1 not closed *"}},
+         {"2: record cut off *", "1: session not closed, listed as cut off"}},
         {"killed before closing", header("Testbad ", "07:05:09", "06.12.26") + pass, 1, 1,
-         {"4: session of line 1 not closed *"}},
+         {"1: session not closed, listed as cut off"}},
         {"a header without records or end, then the next",
-         header("Testbad ", "07:05:09", "06.12.26") + good, 2, 0, {"2: session of line 1 not closed *"}},
+         header("Testbad ", "07:05:09", "06.12.26") + good, 2, 0, {"1: session not closed, listed as cut off"}},
         {"foreign lines", "Notiz vom Techniker\r\n" + good + "noch was\r\n", 1, 1,
          {"1: not part of a session *", "8: not part of a session *"}},
         {"a foreign line inside a session",
