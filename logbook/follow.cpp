@@ -82,9 +82,16 @@ struct Run {
 Run run;
 
 void diagnostic(const Diagnostic& d) {
+    // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict)
+    // about a chain of temporary strings here.
     std::string text = visibleText(utf8(d.file));
-    if (d.line) text += ":" + std::to_string(d.line);
-    text += ": " + d.text + (d.skipped ? ", skipped" : "");
+    if (d.line) {
+        text += ':';
+        text += std::to_string(d.line);
+    }
+    text += ": ";
+    text += d.text;
+    if (d.skipped) text += ", skipped";
     tell(d.skipped ? Priority::Warning : Priority::Notice, text);
     if (d.skipped) run.status = 1;
 }
@@ -362,7 +369,7 @@ int alarmPass(const std::vector<std::string>& files, const AlarmOptions& options
 int followLog(const std::string& path, const AlarmOptions& options) {
     run = Run{};
     run.options = &options;
-    std::signal(SIGPIPE, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
     struct sigaction stop {};
     stop.sa_handler = onStopSignal;
     sigemptyset(&stop.sa_mask);
