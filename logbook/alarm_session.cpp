@@ -5,8 +5,8 @@
 #include "pass_values.h"
 #include "reports.h"
 
+#include <array>
 #include <cstdio>
-#include <set>
 
 namespace logbook {
 namespace {
@@ -34,17 +34,20 @@ std::string trimmed(std::string text) {
 }  // namespace
 
 std::vector<std::string> alarmLines(const LogSession& session) {
-    std::vector<std::string> lines;
-    std::set<std::pair<std::string, std::string>> seen;
+    // Per pane its two lines from the last pass that showed the alarm
+    // there: the second line often finishes the first's message.
+    std::array<const std::array<std::string, 2>*, PANES> latest{};
     for (const LogPass& pass : session.passes)
-        for (const auto& pane : pass.panes) {
-            if (!showsAlarm(pane[0]) && !showsAlarm(pane[1])) continue;
-            if (!seen.insert({pane[0], pane[1]}).second) continue;
-            for (const std::string& line : pane) {
-                const std::string text = trimmed(environmentText(line));
-                if (!text.empty()) lines.push_back(text);
-            }
+        for (int k = 0; k < PANES; ++k)
+            if (showsAlarm(pass.panes[k][0]) || showsAlarm(pass.panes[k][1])) latest[k] = &pass.panes[k];
+    std::vector<std::string> lines;
+    for (const auto* pane : latest) {
+        if (!pane) continue;
+        for (const std::string& line : *pane) {
+            const std::string text = trimmed(environmentText(line));
+            if (!text.empty()) lines.push_back(text);
         }
+    }
     return lines;
 }
 

@@ -13,7 +13,7 @@
 namespace logbook {
 
 // The display lines of the panes that show an alarm (both lines of such a
-// pane, each pair once), UTF-8 with control bytes made visible.
+// pane, as its last pass with the alarm had them), UTF-8, neutralised.
 std::vector<std::string> alarmLines(const LogSession& session);
 
 // FERNWARTUNG_DEVICE, _DATE, _TIME, _ALARMS (one line each), _PASSES,
