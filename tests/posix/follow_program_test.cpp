@@ -233,6 +233,53 @@ TEST_F(FollowProgram, CommandFailuresAreReportedAndNotRepeated) {
     EXPECT_TRUE(test::awaitTrue([&] { return ::kill(sleeper, 0) != 0 && errno == ESRCH; }, PATIENCE_MS));
 }
 
+// A state beside the log that does not belong to it: the log is read from
+// its start, with a warning, and the state written anew.
+TEST_F(FollowProgram, AStateThatDoesNotFitTheLogIsToldAndReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {"not a state at all", [&] { std::ofstream(dir / "fernwartung.txt.alarm-state") << "offset 9999\n"; },
+         "fernwartung.txt.alarm-state: not a state this program wrote: the log is read from its start"},
+        {"the log replaced by another while nothing read it",
+         [&] {
+             fs::remove(dir / "fernwartung.txt");
+             append(session("Kurbad", "09:00:00", true) + session("Kurbad", "10:00:00", true));
+         },
+         "fernwartung.txt: not the file its alarm state was written for (line 7): read from its start"},
+        {"a link planted in its place",
+         [&] {
+             fs::remove(dir / "fernwartung.txt.alarm-state");
+             fs::create_symlink(dir / "elsewhere", dir / "fernwartung.txt.alarm-state");
+         },
+         "fernwartung.txt.alarm-state: Too many levels of symbolic links: the log is read from its start"},
+    };
+    const std::vector<std::string> args{"fernwartung.txt", "--on-alarm", "sh", "alarm.sh"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "fernwartung.txt");
+        fs::remove(dir / "runs.txt");
+        fs::remove(dir / "fernwartung.txt.alarm-state");
+        append(session("Freibad", "08:00:00", true));
+        ASSERT_EQ(once(args), 0) << err();
+        fs::remove(dir / "runs.txt");
+        fs::remove(dir / "err");
+        c.spoil();
+        EXPECT_EQ(once(args), 0) << err();
+        EXPECT_NE(err().find(c.told), std::string::npos) << err();
+        EXPECT_GE(commandRuns(), 1u);
+        // The state written anew (the link replaced, not followed).
+        EXPECT_FALSE(fs::is_symlink(dir / "fernwartung.txt.alarm-state"));
+        EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+        fs::remove(dir / "runs.txt");
+        EXPECT_EQ(once(args), 0) << err();
+        EXPECT_EQ(commandRuns(), 0u) << runs();
+    }
+}
+
 // Two readers of one log at once (a follower and a run by hand): each alarm
 // session's command runs once, and never two at the same time.
 TEST_F(FollowProgram, TwoReadersOfOneLogRunEachCommandOnceAndOneAtATime) {
