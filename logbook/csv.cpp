@@ -1,4 +1,5 @@
 // One CSV row per pass.
+#include "neutralize.h"
 #include "pass_values.h"
 #include "reports.h"
 
@@ -9,19 +10,6 @@ namespace {
 
 constexpr const char* PANE_NAMES[PANES] = {"filter", "backwash", "heating", "solar", "sensors", "level", "system"};
 
-// Quoted where a spreadsheet would otherwise split or trim it.
-std::string field(const std::string& text) {
-    const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
-                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quote) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string number(const std::optional<double>& value) {
     if (!value) return "";
     char text[32];
@@ -31,39 +19,41 @@ std::string number(const std::optional<double>& value) {
 
 }  // namespace
 
-std::string csvReport(const std::vector<LogSession>& sessions) {
-    std::string out = "\xEF\xBB\xBF" "date,time,device,pass";
-    for (const char* pane : PANE_NAMES) out += std::string(",") + pane + " 1," + pane + " 2";
-    out += ",bath,collector,filter pump,alarm\r\n";
-    for (const LogSession& s : sessions) {
-        int number_ = 0;
-        for (const LogPass& pass : s.passes) {
-            const PassValues v = valuesOf(pass);
-            // Appended piece by piece: g++ 12 at -O2 takes a chain of
-            // temporary strings for an overlapping copy (-Wrestrict).
-            for (const std::string& cell : {dateText(s), timeText(s), field(utf8(s.device))}) {
-                out += cell;
+std::string csvRows(const LogSession& s) {
+    std::string out;
+    const std::string start = dateText(s) + "," + timeText(s) + "," + csvField(utf8(s.device)) + ",";
+    const char* end = s.closed ? ",no\r\n" : ",yes\r\n";
+    int passNumber = 0;
+    for (const LogPass& pass : s.passes) {
+        const PassValues v = valuesOf(pass);
+        out += start;
+        out += std::to_string(++passNumber);
+        for (const auto& pane : pass.panes) {
+            for (const std::string& line : pane) {
                 out += ',';
+                out += csvField(utf8(line));
             }
-            out += std::to_string(++number_);
-            for (const auto& pane : pass.panes) {
-                for (const std::string& line : pane) {
-                    out += ',';
-                    out += field(utf8(line));
-                }
-            }
-            for (const std::string& cell : {number(v.bath), number(v.collector)}) {
-                out += ',';
-                out += cell;
-            }
-            out += ',';
-            out += v.filterOn ? (*v.filterOn ? "on" : "off") : "";
-            out += ',';
-            out += v.alarm ? "yes" : "no";
-            out += "\r\n";
         }
+        // Computed numbers: a negative temperature stays a number.
+        for (const std::string& cell : {number(v.bath), number(v.collector)}) {
+            out += ',';
+            out += cell;
+        }
+        out += ',';
+        out += v.filterOn ? (*v.filterOn ? "on" : "off") : "";
+        out += ',';
+        out += v.alarm ? "yes" : "no";
+        out += end;
     }
+    out.shrink_to_fit();  // kept until the sort is done: no spare room
     return out;
+}
+
+void writeCsv(std::ostream& out, const std::vector<SessionSummary>& sessions) {
+    out << "\xEF\xBB\xBF" "date,time,device,pass";
+    for (const char* pane : PANE_NAMES) out << ',' << pane << " 1," << pane << " 2";
+    out << ",bath,collector,filter pump,alarm,cut off\r\n";
+    for (const SessionSummary& s : sessions) out << s.csvRows;
 }
 
 }  // namespace logbook

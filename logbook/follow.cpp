@@ -27,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ constexpr size_t LONGEST_HELD_LINE = 65536;
 constexpr int DRAIN_LOOK_MS = 1000;
 // Without inotify (or before the folder exists): how often to look.
 constexpr int UNWATCHED_LOOK_MS = 1000;
+
+// The exit status when standard output cannot be written, as for the table.
+constexpr int WRITE_FAILED = 3;
 
 volatile sig_atomic_t stopSignal = 0;
 void onStopSignal(int sig) { stopSignal = sig; }
@@ -91,7 +95,7 @@ void diagnostic(const Diagnostic& d) {
     }
     text += ": ";
     text += d.text;
-    if (d.skipped) text += ", skipped";
+    if (d.skipped && d.line) text += ", skipped";
     tell(d.skipped ? Priority::Warning : Priority::Notice, text);
     if (d.skipped) run.status = 1;
 }
@@ -100,23 +104,21 @@ void say(const std::string& text) {
     if (run.outputBroken) return;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         run.outputBroken = true;
-        run.status = 1;
         tell(Priority::Error, std::string("standard output: ") + std::strerror(errno));
     }
 }
 
 std::string tableHeading() {
-    const std::string table = sessionTable({});
-    return table.substr(0, table.find('\n') + 1);
+    std::ostringstream table;
+    writeTable(table, {});
+    return table.str();
 }
 
 std::string tableLine(const LogSession& session) {
-    const std::string table = sessionTable({session});
-    return table.substr(table.find('\n') + 1);
-}
-
-bool selected(const LogSession& session) {
-    return !selectSessions({session}, run.options->selection).empty();
+    std::ostringstream table;
+    writeTable(table, {summarize(session, Report::TABLE)});
+    const std::string text = table.str();
+    return text.substr(text.find('\n') + 1);
 }
 
 std::string place(const LogSession& s) { return visibleText(utf8(s.file)) + ":" + std::to_string(s.line); }
@@ -196,7 +198,7 @@ void sessionEnded(Tail& t, LogSession&& s) {
     }
     after.fingerprint = fingerprintAt(t.fd, after.offset);
 
-    if (selected(s)) {
+    if (chosen(s, run.options->selection)) {
         say(tableLine(s));
         const std::vector<std::string> alarms = alarmLines(s);
         if (valuesOf(s).alarm) {
@@ -363,7 +365,7 @@ int alarmPass(const std::vector<std::string>& files, const AlarmOptions& options
         saveMark(t);
         closeTail(t);
     }
-    return run.status;
+    return run.outputBroken ? WRITE_FAILED : run.status;
 }
 
 int followLog(const std::string& path, const AlarmOptions& options) {
@@ -492,7 +494,7 @@ int followLog(const std::string& path, const AlarmOptions& options) {
         }
     if (notify >= 0) close(notify);
     // Stopped as asked: what was skipped on the way has been told.
-    return run.outputBroken ? 1 : 0;
+    return run.outputBroken ? WRITE_FAILED : 0;
 }
 
 }  // namespace logbook

@@ -24,10 +24,11 @@ struct AlarmOptions {
 
 // Each file once; with a command, only what its state file does not yet
 // count as handled. The exit status: 0, or 1 when something was skipped or
-// a command failed.
+// a command failed, 3 when standard output could not be written.
 int alarmPass(const std::vector<std::string>& files, const AlarmOptions& options);
 
-// Follows the log at path until SIGTERM, SIGINT or SIGHUP. The exit status.
+// Follows the log at path until SIGTERM, SIGINT or SIGHUP. The exit
+// status: 0, or 3 when standard output could not be written.
 int followLog(const std::string& path, const AlarmOptions& options);
 
 }  // namespace logbook

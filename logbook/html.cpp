@@ -1,6 +1,7 @@
 // The HTML report: per device a chart of bath and collector temperature over
 // its calls, alarms marked, and the table of its sessions. Self-contained:
 // inline styles and SVG, no scripts, nothing fetched.
+#include "neutralize.h"
 #include "pass_values.h"
 #include "reports.h"
 
@@ -13,20 +14,6 @@ namespace {
 
 constexpr int WIDTH = 720, HEIGHT = 240, MARGIN = 40;
 
-std::string escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string fixed(double v, int decimals = 1) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, v);
@@ -35,12 +22,12 @@ std::string fixed(double v, int decimals = 1) {
 
 std::string temperature(const std::optional<double>& v) { return v ? fixed(*v) : std::string(); }
 
-std::string chart(const std::vector<const LogSession*>& sessions) {
+std::string chart(const std::vector<const SessionSummary*>& sessions) {
     std::vector<SessionValues> values;
     double low = 0, high = 0;
     bool any = false;
-    for (const LogSession* s : sessions) {
-        values.push_back(valuesOf(*s));
+    for (const SessionSummary* s : sessions) {
+        values.push_back(s->values);
         for (const auto& t : {values.back().bath, values.back().collector}) {
             if (!t) continue;
             low = any ? std::min(low, *t) : *t;
@@ -80,7 +67,7 @@ std::string chart(const std::vector<const LogSession*>& sessions) {
     for (size_t i = 0; i < n; ++i) {
         if (!values[i].alarm) continue;
         svg += "<circle class=\"alarm\" cx=\"" + fixed(x(i)) + "\" cy=\"" + fixed(MARGIN / 2.0) +
-               "\" r=\"5\" fill=\"#c00\"><title>Alarm " + escape(dateText(*sessions[i]) + " " + timeText(*sessions[i])) +
+               "\" r=\"5\" fill=\"#c00\"><title>Alarm " + htmlText(dateText(*sessions[i]) + " " + timeText(*sessions[i])) +
                "</title></circle>\n";
     }
     svg += "<text x=\"" + std::to_string(WIDTH - 220) + "\" y=\"" + std::to_string(HEIGHT - 8) +
@@ -89,25 +76,27 @@ std::string chart(const std::vector<const LogSession*>& sessions) {
     return svg + "</svg>\n";
 }
 
-std::string table(const std::vector<const LogSession*>& sessions) {
-    std::string out = "<table>\n<thead><tr><th>Datum</th><th>Zeit</th><th>Durchläufe</th><th>Bad °C</th>"
-                      "<th>Kollektor °C</th><th>Alarm</th></tr></thead>\n<tbody>\n";
-    for (const LogSession* s : sessions) {
-        const SessionValues v = valuesOf(*s);
-        out += std::string("<tr") + (v.alarm ? " class=\"alarm\"" : "") + "><td>" + dateText(*s) + "</td><td>" +
+// Row by row: a device with years of calls makes a long table.
+void table(std::ostream& page, const std::vector<const SessionSummary*>& sessions) {
+    page << "<table>\n<thead><tr><th>Datum</th><th>Zeit</th><th>Durchläufe</th><th>Bad °C</th>"
+                      "<th>Kollektor °C</th><th>Alarm</th><th>Ende</th></tr></thead>\n<tbody>\n";
+    for (const SessionSummary* s : sessions) {
+        const SessionValues& v = s->values;
+        page << std::string("<tr") + (v.alarm ? " class=\"alarm\"" : "") + "><td>" + dateText(*s) + "</td><td>" +
                timeText(*s) + "</td><td>" + std::to_string(v.passes) + "</td><td>" + temperature(v.bath) +
-               "</td><td>" + temperature(v.collector) + "</td><td>" + (v.alarm ? "ja" : "nein") + "</td></tr>\n";
+               "</td><td>" + temperature(v.collector) + "</td><td>" + (v.alarm ? "ja" : "nein") + "</td><td>" +
+               (s->closed ? "normal" : "abgebrochen") + "</td></tr>\n";
     }
-    return out + "</tbody>\n</table>\n";
+    page << "</tbody>\n</table>\n";
 }
 
 }  // namespace
 
-std::string htmlReport(const std::vector<LogSession>& sessions) {
+void writeHtml(std::ostream& page, const std::vector<SessionSummary>& sessions) {
     // Devices in the order they first called.
     std::vector<std::string> order;
-    std::map<std::string, std::vector<const LogSession*>> byDevice;
-    for (const LogSession& s : sessions) {
+    std::map<std::string, std::vector<const SessionSummary*>> byDevice;
+    for (const SessionSummary& s : sessions) {
         if (!byDevice.count(s.device)) order.push_back(s.device);
         byDevice[s.device].push_back(&s);
     }
@@ -122,12 +111,13 @@ std::string htmlReport(const std::vector<LogSession>& sessions) {
     if (sessions.empty()) out += "<p>Keine Anrufe.</p>\n";
     for (const std::string& device : order) {
         const auto& list = byDevice[device];
-        out += "<section>\n<h2>" + escape(utf8(device.empty() ? std::string("(ohne Namen)") : device)) + "</h2>\n";
-        out += chart(list);
-        out += table(list);
-        out += "</section>\n";
+        out += "<section>\n<h2>" + htmlText(utf8(device.empty() ? std::string("(ohne Namen)") : device)) + "</h2>\n";
+        page << out << chart(list);
+        table(page, list);
+        page << "</section>\n";
+        out.clear();
     }
-    return out + "</body>\n</html>\n";
+    page << out << "</body>\n</html>\n";
 }
 
 }  // namespace logbook

@@ -205,26 +205,29 @@ struct LogParser::State {
         pending.push_back({std::move(text), number});
     }
 
-    // A header inside the line: where it starts, or npos.
+    // The last header inside the line: where it starts, or npos.
     size_t headerInside(std::string_view text, SessionHead& head) const {
-        for (size_t at = text.find(HEADER_START, headDropped ? 0 : 1); at != std::string_view::npos;
-             at = text.find(HEADER_START, at + 1))
+        const size_t first = headDropped ? 0 : 1;
+        for (size_t at = text.rfind(HEADER_START); at != std::string_view::npos && at >= first;
+             at = at == 0 ? std::string_view::npos : text.rfind(HEADER_START, at - 1))
             if (parseHeader(text.substr(at), head)) return at;
         return std::string_view::npos;
     }
 
     void line(std::string&& text, LineNumber number) {
         SessionHead head;
-        if (!headDropped && parseHeader(text, head)) {
-            dropPending("not a record", "not a record");
-            startSession(std::move(head), number);
-            return;
-        }
+        // A header inside first: a header cut short with the next appended
+        // reads from its start as one header with stars in the name.
         if (headerInside(text, head) != std::string_view::npos) {
             // The line before the header was cut: that record alone is lost.
             if (!session) report(number, "not part of a session", true);
             else if (pending.empty()) report(number, "record cut off", true);
             else dropPending("record cut off", nullptr);
+            startSession(std::move(head), number);
+            return;
+        }
+        if (!headDropped && parseHeader(text, head)) {
+            dropPending("not a record", "not a record");
             startSession(std::move(head), number);
             return;
         }

@@ -6,12 +6,13 @@
 #include "follow.h"
 #endif
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ namespace {
 constexpr int OK = 0;
 constexpr int SKIPPED = 1;  // something in the input was not read
 constexpr int USAGE = 2;
+constexpr int WRITE_FAILED = 3;  // the report could not be written
+
+// One message on standard error, in one piece.
+void say(const std::string& text) {
+    const std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 int usage(const std::string& problem) {
     if (!problem.empty()) std::cerr << "fernwartung-log: " << problem << "\n";
@@ -118,35 +126,62 @@ int main(int argc, char** argv) {
     if (files.empty()) return usage("no log file given");
     if (csv && !htmlFile.empty()) return usage("--csv and --html cannot be combined");
 
-    logbook::LogContents contents;
+    const logbook::Report report = csv ? logbook::Report::CSV
+                                 : htmlFile.empty() ? logbook::Report::TABLE
+                                                    : logbook::Report::HTML;
+    // Only the chosen sessions' summaries are kept, never a file's bytes.
+    std::vector<logbook::SessionSummary> sessions;
     int status = OK;
     for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary);
+        std::FILE* in = std::fopen(file.c_str(), "rb");
         if (!in) {
-            std::cerr << file << ": cannot be read\n";
+            say(file + ": cannot be read: " + std::strerror(errno));
             status = SKIPPED;
             continue;
         }
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        logbook::readLog(file, bytes, contents);
-    }
-    for (const logbook::Diagnostic& d : contents.diagnostics) {
-        std::cerr << d.file;
-        if (d.line) std::cerr << ":" << d.line;
-        std::cerr << ": " << d.text << (d.skipped ? ", skipped" : "") << "\n";
-        if (d.skipped) status = SKIPPED;
-    }
-
-    const std::vector<logbook::LogSession> sessions = logbook::selectSessions(contents.sessions, selection);
-    if (!htmlFile.empty()) {
-        std::ofstream out(htmlFile, std::ios::binary);
-        out << logbook::htmlReport(sessions);
-        if (!out.flush()) {
-            std::cerr << htmlFile << ": cannot be written\n";
-            return SKIPPED;
+        logbook::LogParser parser(file, {[&](logbook::LogSession&& s) {
+                                             if (logbook::chosen(s, selection))
+                                                 sessions.push_back(logbook::summarize(s, report));
+                                         },
+                                         [&](const logbook::Diagnostic& d) {
+                                             std::string text = d.file;
+                                             if (d.line) {
+                                                 text += ':';
+                                                 text += std::to_string(d.line);
+                                             }
+                                             text += ": ";
+                                             text += d.text;
+                                             if (d.skipped && d.line) text += ", skipped";
+                                             say(text);
+                                             if (d.skipped) status = SKIPPED;
+                                         }});
+        std::string error;
+        if (!logbook::readLogStream(in, parser, error)) {
+            say(file + ": cannot be read: " + error);
+            status = SKIPPED;
         }
-    } else {
-        std::cout << (csv ? logbook::csvReport(sessions) : logbook::sessionTable(sessions));
+        std::fclose(in);
+    }
+    std::stable_sort(sessions.begin(), sessions.end(), logbook::earlier);
+
+    if (report == logbook::Report::HTML) {
+        std::ofstream out(htmlFile, std::ios::binary);
+        if (out) logbook::writeHtml(out, sessions);
+        out.close();
+        if (!out) {
+            say(htmlFile + ": cannot be written: " + std::strerror(errno));
+            return WRITE_FAILED;
+        }
+        return status;
+    }
+    if (report == logbook::Report::CSV) logbook::writeCsv(std::cout, sessions);
+    else logbook::writeTable(std::cout, sessions);
+    // A full disk or a closed standard output shows at the flush at the
+    // latest.
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        say(std::string("fernwartung-log: standard output: cannot be written: ") + std::strerror(errno));
+        return WRITE_FAILED;
     }
     return status;
 }

@@ -38,7 +38,9 @@ std::string csvField(std::string_view text) {
     // a field that began with them is still marked.
     const bool formula = !text.empty() && (text.front() == '=' || text.front() == '+' || text.front() == '-' ||
                                            text.front() == '@' || text.front() == '\t' || text.front() == '\r');
-    const std::string shown = (formula ? "'" : "") + visibleText(text);
+    std::string shown;
+    if (formula) shown += '\'';
+    shown += visibleText(text);
     const bool quote = shown.find_first_of(",\"\r\n") != std::string::npos ||
                        (!shown.empty() && (shown.front() == ' ' || shown.back() == ' '));
     if (!quote) return shown;

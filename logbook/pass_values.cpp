@@ -1,6 +1,7 @@
 // Values read from the panes' display lines.
 #include "pass_values.h"
 
+#include <limits>
 #include <string_view>
 
 namespace logbook {
@@ -19,15 +20,22 @@ std::optional<double> temperature(std::string_view line, std::string_view label)
         ++i;
     }
     while (i < line.size() && line[i] == ' ') ++i;
-    int whole = 0;
+    // Tenths, checked: digits beyond what an int holds are not a value.
+    int tenths = 0;
     int digits = 0;
+    auto shift = [&](char digit) {
+        const int d = digit - '0';
+        if (tenths > (std::numeric_limits<int>::max() - d) / 10) return false;
+        tenths = tenths * 10 + d;
+        return true;
+    };
     while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-        whole = whole * 10 + (line[i++] - '0');
+        if (!shift(line[i++])) return std::nullopt;
         ++digits;
     }
-    if (digits == 0 || i + 1 >= line.size() || line[i] != '.' || line[i + 1] < '0' || line[i + 1] > '9')
+    if (digits == 0 || i + 1 >= line.size() || line[i] != '.' || line[i + 1] < '0' || line[i + 1] > '9' ||
+        !shift(line[i + 1]))
         return std::nullopt;
-    const int tenths = whole * 10 + (line[i + 1] - '0');
     return (negative ? -tenths : tenths) / 10.0;
 }
 

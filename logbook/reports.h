@@ -1,9 +1,12 @@
 // What fernwartung-log prints: the sessions chosen and ordered, as a table,
-// as CSV and as an HTML report.
+// as CSV and as an HTML report. The reports work on summaries, so a run
+// keeps per session only what its report needs, not the session's passes.
 #pragma once
 
 #include "log_reader.h"
+#include "pass_values.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,19 +17,34 @@ struct Selection {
     int since = 0;       // yyyymmdd; 0: from the start
 };
 
-// The sessions that pass the filters, oldest first (the order of the files
-// and lines where the time is the same).
+bool chosen(const SessionHead& session, const Selection& selection);
+// Oldest first; where the time is the same, the order of the files and
+// lines (a stable sort keeps it).
+bool earlier(const SessionHead& a, const SessionHead& b);
+// The sessions that pass the filters, in that order.
 std::vector<LogSession> selectSessions(const std::vector<LogSession>& all, const Selection& selection);
 // "2026-12-13" or 26.12.13 or 13.12.2026 to yyyymmdd; 0 when not a date.
 int parseDate(const std::string& text);
 
-std::string dateText(const LogSession& session);  // 2026-12-13
-std::string timeText(const LogSession& session);  // 07:05:09
+std::string dateText(const SessionHead& session);  // 2026-12-13
+std::string timeText(const SessionHead& session);  // 07:05:09
 
-std::string sessionTable(const std::vector<LogSession>& sessions);
-// RFC 4180, UTF-8 with a byte-order mark (so spreadsheets take the umlauts).
-std::string csvReport(const std::vector<LogSession>& sessions);
+enum class Report { TABLE, CSV, HTML };
+
+// A session as the reports need it: its header (without the file name),
+// its values and, for CSV, its rows already written.
+struct SessionSummary : SessionHead {
+    SessionValues values;
+    std::string csvRows;
+};
+SessionSummary summarize(const LogSession& session, Report report);
+// Each of these writes the whole report; the caller checks the stream.
+void writeTable(std::ostream& out, const std::vector<SessionSummary>& sessions);
+// RFC 4180, UTF-8 with a byte-order mark (so spreadsheets take the umlauts);
+// one row per pass, as csvRows() writes them for a session.
+std::string csvRows(const LogSession& session);
+void writeCsv(std::ostream& out, const std::vector<SessionSummary>& sessions);
 // One self-contained page: per device a temperature chart and its sessions.
-std::string htmlReport(const std::vector<LogSession>& sessions);
+void writeHtml(std::ostream& out, const std::vector<SessionSummary>& sessions);
 
 }  // namespace logbook

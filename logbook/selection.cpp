@@ -1,4 +1,4 @@
-// Choosing and ordering sessions; dates and times as text.
+// Choosing, summarising and ordering sessions; dates and times as text.
 #include "reports.h"
 
 #include <algorithm>
@@ -6,8 +6,8 @@
 
 namespace logbook {
 namespace {
-int dayNumber(const LogSession& s) { return s.year * 10000 + s.month * 100 + s.day; }
-int secondOfDay(const LogSession& s) { return (s.hour * 60 + s.minute) * 60 + s.second; }
+int dayNumber(const SessionHead& s) { return s.year * 10000 + s.month * 100 + s.day; }
+int secondOfDay(const SessionHead& s) { return (s.hour * 60 + s.minute) * 60 + s.second; }
 
 bool digits(const std::string& text, size_t from, size_t count, int& value) {
     if (from + count > text.size()) return false;
@@ -35,27 +35,40 @@ int parseDate(const std::string& text) {
     return y * 10000 + m * 100 + d;
 }
 
-std::vector<LogSession> selectSessions(const std::vector<LogSession>& all, const Selection& selection) {
-    std::vector<LogSession> chosen;
-    for (const LogSession& s : all) {
-        if (!selection.device.empty() && utf8(s.device) != selection.device) continue;
-        if (selection.since && dayNumber(s) < selection.since) continue;
-        chosen.push_back(s);
-    }
-    std::stable_sort(chosen.begin(), chosen.end(), [](const LogSession& a, const LogSession& b) {
-        if (dayNumber(a) != dayNumber(b)) return dayNumber(a) < dayNumber(b);
-        return secondOfDay(a) < secondOfDay(b);
-    });
-    return chosen;
+bool chosen(const SessionHead& s, const Selection& selection) {
+    if (!selection.device.empty() && utf8(s.device) != selection.device) return false;
+    return !selection.since || dayNumber(s) >= selection.since;
 }
 
-std::string dateText(const LogSession& s) {
+bool earlier(const SessionHead& a, const SessionHead& b) {
+    if (dayNumber(a) != dayNumber(b)) return dayNumber(a) < dayNumber(b);
+    return secondOfDay(a) < secondOfDay(b);
+}
+
+std::vector<LogSession> selectSessions(const std::vector<LogSession>& all, const Selection& selection) {
+    std::vector<LogSession> out;
+    for (const LogSession& s : all)
+        if (chosen(s, selection)) out.push_back(s);
+    std::stable_sort(out.begin(), out.end(), earlier);
+    return out;
+}
+
+SessionSummary summarize(const LogSession& session, Report report) {
+    SessionSummary summary;
+    static_cast<SessionHead&>(summary) = session;
+    summary.file.clear();  // no report names it; kept per session it would cost more than the rest
+    summary.values = valuesOf(session);
+    if (report == Report::CSV) summary.csvRows = csvRows(session);
+    return summary;
+}
+
+std::string dateText(const SessionHead& s) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", s.year, s.month, s.day);
     return text;
 }
 
-std::string timeText(const LogSession& s) {
+std::string timeText(const SessionHead& s) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", s.hour, s.minute, s.second);
     return text;

@@ -1,5 +1,5 @@
 // The table of sessions.
-#include "pass_values.h"
+#include "neutralize.h"
 #include "reports.h"
 
 #include <algorithm>
@@ -7,18 +7,17 @@
 
 namespace logbook {
 
-std::string sessionTable(const std::vector<LogSession>& sessions) {
-    std::string out = "date        time      device    passes  alarm\n";
-    for (const LogSession& s : sessions) {
-        const SessionValues v = valuesOf(s);
-        std::string device = s.device.empty() ? std::string("-") : s.device;
+void writeTable(std::ostream& out, const std::vector<SessionSummary>& sessions) {
+    out << "date        time      device    passes  alarm\n";
+    for (const SessionSummary& s : sessions) {
+        // Escapes keep a caller's control bytes from reaching the terminal.
+        std::string device = s.device.empty() ? std::string("-") : visibleText(utf8(s.device));
         device.resize(std::max<size_t>(device.size(), 8), ' ');
         char passes[16];
-        std::snprintf(passes, sizeof passes, "%6d", v.passes);
-        out += dateText(s) + "  " + timeText(s) + "  " + utf8(device) + "  " + passes + "  " +
-               (v.alarm ? "yes" : "no") + "\n";
+        std::snprintf(passes, sizeof passes, "%6d", s.values.passes);
+        out << dateText(s) << "  " << timeText(s) << "  " << device << "  " << passes << "  "
+            << (s.values.alarm ? "yes" : "no") << (s.closed ? "" : "  (cut off)") << "\n";
     }
-    return out;
 }
 
 }  // namespace logbook

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,109 @@ TEST(LogReader, BadInputIsReportedWithItsLine) {
     ASSERT_EQ(converted.sessions.size(), 1u);
     EXPECT_EQ(converted.sessions[0].passes[0].panes[1][0], read(good).sessions[0].passes[0].panes[1][0]);
     EXPECT_EQ(logbook::valuesOf(converted.sessions[0].passes[0]).bath, 26.5);
+}
+
+}  // namespace
+
+namespace {
+
+// The sessions read, one line each: device, passes, closed or cut off.
+std::vector<std::string> listed(const logbook::LogContents& c) {
+    std::vector<std::string> out;
+    for (const auto& s : c.sessions)
+        out.push_back(s.device + " " + std::to_string(s.passes.size()) + (s.closed ? " closed" : " cut off"));
+    return out;
+}
+
+TEST(LogReader, DamageCostsOnlyWhatIsDamaged) {
+    const std::string pass = velmoraPass();
+    const std::string a = header("Anlage A", "07:00:00", "06.12.26");
+    const std::string b = header("Anlage B", "08:00:00", "06.12.26");
+    const std::string latin1Session = b + velmoraPass("22.0") + CLOSE;
+    std::string garbage;
+    for (int i = 0; i < 1000; ++i) garbage += "kaputt\r\n";
+    struct Case {
+        const char* name;
+        std::string log;
+        std::vector<std::string> sessions;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"cut in a record's first line, the next session appended to it",
+         a + pass + pass.substr(0, 70) + b + pass + CLOSE,
+         {"Anlage A 1 cut off", "Anlage B 1 closed"},
+         {"5: record cut off *", "1: session not closed, listed as cut off"}},
+        {"cut in a record's second line, the next session appended to it",
+         a + pass.substr(0, 200) + b + pass + CLOSE,
+         {"Anlage A 0 cut off", "Anlage B 1 closed"},
+         {"2: record cut off *", "1: session not closed, listed as cut off"}},
+        {"cut in a header, the next session appended to it", a.substr(0, 30) + b + pass + CLOSE,
+         {"Anlage B 1 closed"},
+         {"1: not part of a session *"}},
+        {"only one of the two closing lines", a + pass + "\r\n",
+         {"Anlage A 1 cut off"},
+         {"1: session not closed, listed as cut off"}},
+        {"converted to UTF-8, then Latin-1 appended", "\xEF\xBB\xBF" + logbook::utf8(a + pass + CLOSE) + latin1Session,
+         {"Anlage A 1 closed", "Anlage B 1 closed"},
+         {"0: in UTF-8, not as the terminal writes it: read as UTF-8"}},
+        {"Latin-1, then UTF-8 appended (no byte-order mark)", latin1Session + logbook::utf8(a + pass + CLOSE),
+         {"Anlage B 1 closed", "Anlage A 1 closed"},
+         {"0: in UTF-8, not as the terminal writes it: read as UTF-8"}},
+        {"a megabyte without a line end, a header at its end", std::string(1 << 20, 'x') + a + pass + CLOSE,
+         {"Anlage A 1 closed"},
+         {"1: not part of a session *"}},
+        {"a thousand garbage lines inside a session", a + garbage + pass + CLOSE,
+         {"Anlage A 1 closed"},
+         [] {
+             std::vector<std::string> said;
+             for (int line = 2; line < 2 + logbook::SHOWN_DIAGNOSTICS; ++line)
+                 said.push_back(std::to_string(line) + ": not a record *");
+             said.push_back("0: 990 more messages not shown (990 lines skipped) *");
+             return said;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const logbook::LogContents whole = read(c.log);
+        EXPECT_EQ(listed(whole), c.sessions);
+        EXPECT_EQ(diagnostics(whole), c.said);
+        // The same, fed in pieces of one byte and of 7 bytes (line ends
+        // split from their CR).
+        for (size_t piece : {size_t{1}, size_t{7}}) {
+            logbook::LogContents pieces;
+            logbook::LogParser parser("fernwartung.txt",
+                                      {[&](logbook::LogSession&& s) { pieces.sessions.push_back(std::move(s)); },
+                                       [&](const logbook::Diagnostic& d) { pieces.diagnostics.push_back(d); }});
+            for (size_t at = 0; at < c.log.size(); at += piece) parser.feed(std::string_view(c.log).substr(at, piece));
+            parser.finish();
+            EXPECT_EQ(listed(pieces), c.sessions) << "pieces of " << piece;
+            EXPECT_EQ(diagnostics(pieces), c.said) << "pieces of " << piece;
+        }
+    }
+    // Both halves of the mixed file hold their values.
+    const logbook::LogContents mixed = read("\xEF\xBB\xBF" + logbook::utf8(a + pass + CLOSE) + latin1Session);
+    ASSERT_EQ(mixed.sessions.size(), 2u);
+    EXPECT_EQ(logbook::valuesOf(mixed.sessions[0]).bath, 26.5);
+    EXPECT_EQ(logbook::valuesOf(mixed.sessions[1]).bath, 22.0);
+    EXPECT_EQ(mixed.sessions[0].passes[0].panes[1][0], "R\xDC" "CKSP Tag+BetrH");
+}
+
+TEST(LogReader, TemperaturesBeyondWhatAnIntHoldsAreNoValue) {
+    const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+        {"26.5", 26.5},
+        {"- 0.5", -0.5},
+        {"214748364.7", 214748364.7},
+        {"214748364.8", std::nullopt},
+        {"9999999999.9", std::nullopt},
+        {"26.", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        const logbook::LogContents c = read(header("Bad", "10:00:00", "01.06.26") + velmoraPass(text) + CLOSE);
+        ASSERT_EQ(c.sessions.size(), 1u);
+        ASSERT_EQ(c.sessions[0].passes.size(), 1u);
+        EXPECT_EQ(logbook::valuesOf(c.sessions[0].passes[0]).bath, value);
+    }
 }
 
 }  // namespace

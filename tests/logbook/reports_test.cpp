@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,17 @@ std::vector<logbook::LogSession> sessionsOf(const std::string& log) {
     logbook::readLog("fernwartung.txt", log, contents);
     EXPECT_TRUE(contents.diagnostics.empty());
     return contents.sessions;
+}
+
+// A report of the sessions chosen as the program chooses them.
+std::string report(logbook::Report kind, const std::vector<logbook::LogSession>& all) {
+    std::vector<logbook::SessionSummary> chosen;
+    for (const logbook::LogSession& s : logbook::selectSessions(all, {})) chosen.push_back(logbook::summarize(s, kind));
+    std::ostringstream out;
+    if (kind == logbook::Report::TABLE) logbook::writeTable(out, chosen);
+    if (kind == logbook::Report::CSV) logbook::writeCsv(out, chosen);
+    if (kind == logbook::Report::HTML) logbook::writeHtml(out, chosen);
+    return out.str();
 }
 
 // Two pools; the Hallenbad called last but logged first in the file.
@@ -93,7 +105,7 @@ TEST(Reports, OrderAndFilters) {
 }
 
 TEST(Reports, Table) {
-    const std::string table = logbook::sessionTable(logbook::selectSessions(sessionsOf(LOG), {}));
+    const std::string table = report(logbook::Report::TABLE, sessionsOf(LOG));
     EXPECT_EQ(table,
               "date        time      device    passes  alarm\n"
               "2026-12-01  07:05:09  Freibad        2  yes\n"
@@ -102,12 +114,12 @@ TEST(Reports, Table) {
 }
 
 TEST(Reports, CsvHasOneRowPerPassWithItsValues) {
-    const std::string csv = logbook::csvReport(logbook::selectSessions(sessionsOf(LOG), {}));
+    const std::string csv = report(logbook::Report::CSV, sessionsOf(LOG));
     ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u) << "a byte-order mark for the spreadsheet";
     const std::vector<std::string> rows = lines(csv.substr(3), "\r\n");
     ASSERT_EQ(rows.size(), 1u + 4u);
     const std::vector<std::string> head = csvFields(rows[0]);
-    ASSERT_EQ(head.size(), 4u + 14u + 4u);
+    ASSERT_EQ(head.size(), 4u + 14u + 5u);
     EXPECT_EQ(head[4], "filter 1");
     EXPECT_EQ(head[17], "system 2");
     EXPECT_EQ(head[18], "bath");
@@ -119,16 +131,16 @@ TEST(Reports, CsvHasOneRowPerPassWithItsValues) {
     EXPECT_EQ(second[4], "FILTER A L A R M");
     EXPECT_EQ(second[5], "Aus: Motsch=2.0A");
     EXPECT_EQ(second[12], "Bad=21.5°       ") << "UTF-8, blanks kept";
-    EXPECT_EQ(std::vector<std::string>(second.end() - 4, second.end()),
-              (std::vector<std::string>{"21.5", "", "off", "yes"}));
+    EXPECT_EQ(std::vector<std::string>(second.end() - 5, second.end()),
+              (std::vector<std::string>{"21.5", "", "off", "yes", "no"}));
     const std::vector<std::string> first = csvFields(rows[1]);
-    EXPECT_EQ(std::vector<std::string>(first.end() - 4, first.end()),
-              (std::vector<std::string>{"21.0", "40.0", "on", "no"}));
+    EXPECT_EQ(std::vector<std::string>(first.end() - 5, first.end()),
+              (std::vector<std::string>{"21.0", "40.0", "on", "no", "no"}));
     EXPECT_EQ(first[6], "RÜCKSP Tag+BetrH");
 }
 
 TEST(Reports, HtmlHoldsTheValuesOfItsInput) {
-    const std::string html = logbook::htmlReport(logbook::selectSessions(sessionsOf(LOG), {}));
+    const std::string html = report(logbook::Report::HTML, sessionsOf(LOG));
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("http://"), html.find("http://www.w3.org/2000/svg")) << "nothing fetched";
     EXPECT_EQ(html.find("https://"), std::string::npos);
@@ -149,9 +161,9 @@ TEST(Reports, HtmlHoldsTheValuesOfItsInput) {
         if (!cells.empty()) rows.push_back(cells);
     }
     const std::vector<std::vector<std::string>> expected = {
-        {"2026-12-01", "07:05:09", "2", "21.5", "40.0", "ja"},
-        {"2026-12-03", "09:30:00", "1", "22.5", "41.0", "nein"},
-        {"2026-12-02", "08:00:00", "1", "28.0", "35.5", "nein"},
+        {"2026-12-01", "07:05:09", "2", "21.5", "40.0", "ja", "normal"},
+        {"2026-12-03", "09:30:00", "1", "22.5", "41.0", "nein", "normal"},
+        {"2026-12-02", "08:00:00", "1", "28.0", "35.5", "nein", "normal"},
     };
     EXPECT_EQ(rows, expected);
     // The chart marks the one call with an alarm, and draws both series.
@@ -162,6 +174,68 @@ TEST(Reports, HtmlHoldsTheValuesOfItsInput) {
     EXPECT_EQ(markers, 1u);
     EXPECT_NE(html.find("<polyline class=\"bath\""), std::string::npos);
     EXPECT_NE(html.find("<polyline class=\"collector\""), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A caller chooses the device name; the controller's display text could
+// hold anything too. Neither reaches a spreadsheet as a formula, a
+// terminal as a control sequence or a page as markup.
+TEST(Reports, HostileLogTextIsNeutralisedInEveryReport) {
+    struct Case {
+        const char* name;
+        std::string device;    // as logged (Latin-1)
+        std::string csv;       // the device field read back from the CSV
+        std::string table;     // the device as the table shows it
+        std::string html;      // the device's heading
+    };
+    const std::vector<Case> cases = {
+        {"a formula", "=1+2", "'=1+2", "=1+2", "=1+2"},
+        {"a sum", "+SUM(1)", "'+SUM(1)", "+SUM(1)", "+SUM(1)"},
+        {"a minus", "-2+3", "'-2+3", "-2+3", "-2+3"},
+        {"a reference", "@A1", "'@A1", "@A1", "@A1"},
+        {"a link", "=HYPERLINK(\"x\")", "'=HYPERLINK(\"x\")", "=HYPERLINK(\"x\")", "=HYPERLINK(&quot;x&quot;)"},
+        {"a tab first", "\tX", "'\\x09X", "\\x09X", "\\x09X"},
+        {"a title and a clear screen", "\x1b]0;x\x07\x1b[2J", "\\x1b]0;x\\x07\\x1b[2J", "\\x1b]0;x\\x07\\x1b[2J",
+         "\\x1b]0;x\\x07\\x1b[2J"},
+        {"NUL and DEL", std::string("a\0b\x7F", 4), "a\\x00b\\x7f", "a\\x00b\\x7f", "a\\x00b\\x7f"},
+        {"a C1 control", "\x9B" "2J", "\\x9b2J", "\\x9b2J", "\\x9b2J"},
+        {"markup", "<b>&", "<b>&", "<b>&", "&lt;b&gt;&amp;"},
+        {"an umlaut stays", "B\xE4" "der", "Bäder", "Bäder", "Bäder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same text as the device and in a pane of the pass.
+        const std::string log = header(c.device, "07:00:00", "01.12.26") +
+                                record({c.device, "", "", "", "Bad=- 1.5\xB0", "", ""}, {"", "", "", "", "", "", ""}) +
+                                CLOSE;
+        const std::vector<logbook::LogSession> sessions = sessionsOf(log);
+        ASSERT_EQ(sessions.size(), 1u);
+        ASSERT_EQ(sessions[0].device, c.device);
+
+        const std::string csv = report(logbook::Report::CSV, sessions);
+        const std::vector<std::string> rows = lines(csv.substr(3), "\r\n");
+        ASSERT_EQ(rows.size(), 2u);
+        const std::vector<std::string> fields = csvFields(rows[1]);
+        ASSERT_EQ(fields.size(), 23u);
+        EXPECT_EQ(fields[2], c.csv);
+        // The pane's 16 characters: the same rule, blanks kept.
+        EXPECT_EQ(fields[4].substr(0, c.csv.size()), c.csv);
+        EXPECT_EQ(fields[18], "-1.5") << "a computed temperature stays a number";
+
+        const std::string table = report(logbook::Report::TABLE, sessions);
+        EXPECT_NE(table.find("07:00:00  " + c.table), std::string::npos) << table;
+
+        const std::string html = report(logbook::Report::HTML, sessions);
+        EXPECT_NE(html.find("<h2>" + c.html + "</h2>"), std::string::npos);
+
+        for (const std::string* out : {&csv, &table, &html})
+            for (unsigned char b : *out)
+                EXPECT_FALSE((b < 0x20 && b != '\n' && b != '\r') || b == 0x7F) << "control byte " << int(b);
+        EXPECT_EQ(table.find("\xC2\x9B"), std::string::npos);
+    }
 }
 
 }  // namespace
