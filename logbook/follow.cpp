@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -270,6 +271,17 @@ void feedLines(Tail& t) {
     }
 }
 
+// When the file was last written, on our clock: a session left open long
+// ago (the program was stopped during a call) is cut off at the first look.
+int64_t lastWrittenMs(int fd) {
+    struct stat st {};
+    timespec wall{};
+    if (fstat(fd, &st) != 0 || clock_gettime(CLOCK_REALTIME, &wall) != 0) return nowMs();
+    const int64_t ageMs = (static_cast<int64_t>(wall.tv_sec) - st.st_mtim.tv_sec) * 1000 +
+                          (wall.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
+    return nowMs() - std::max<int64_t>(ageMs, 0);
+}
+
 // Reads what has been appended; false on a read error (told).
 bool readNew(Tail& t) {
     char piece[READ_PIECE];
@@ -289,7 +301,7 @@ bool readNew(Tail& t) {
         feedLines(t);
         if (run.outputBroken) break;
     }
-    if (got) t.lastDataMs = nowMs();
+    if (got) t.lastDataMs = lastWrittenMs(t.fd);
     saveMark(t);
     return true;
 }
@@ -339,9 +351,7 @@ bool openTail(Tail& t, bool quietStart, std::string& problem) {
         }
     }
     lseek(fd, t.fed, SEEK_SET);
-    // A session left open long ago is cut off at the first look.
-    const int64_t ageMs = std::max<int64_t>(0, (static_cast<int64_t>(std::time(nullptr)) - st.st_mtime) * 1000);
-    t.lastDataMs = nowMs() - ageMs;
+    t.lastDataMs = lastWrittenMs(fd);
     newParser(t);
     return true;
 }
@@ -361,6 +371,7 @@ int alarmPass(const std::vector<std::string>& files, const AlarmOptions& options
             run.status = 1;
             continue;
         }
+        // A session still open is left for the next run unless it has gone quiet.
         if (readNew(t) && nowMs() - t.lastDataMs >= options.quietMs) finishReading(t);
         saveMark(t);
         closeTail(t);
@@ -409,8 +420,8 @@ int followLog(const std::string& path, const AlarmOptions& options) {
         struct stat st {};
         const bool there = stat(path.c_str(), &st) == 0;
         if (tail->fd >= 0 && (!there || st.st_dev != tail->device || st.st_ino != tail->inode)) {
+            // The writer may still end its session there: read on below.
             readNew(*tail);
-            finishReading(*tail);  // what the old file still gets is read below
             tail->current = false;
             old = std::move(tail);
             old->lastDataMs = nowMs();

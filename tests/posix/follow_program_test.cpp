@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -114,22 +115,25 @@ TEST_F(FollowProgram, OneReportPerSessionAndOneRunPerAlarmAcrossRestarts) {
              }
          },
          5, 3, false},
-        {"rotated: the old log renamed, a new one begun",
+        {"rotated during a call: the old log renamed, its session ended there, a new log begun",
          [&] {
+             append(session("Freibad", "11:00:00", true, false));
+             ::usleep(300000);
              fs::rename(dir / "fernwartung.txt", dir / "fernwartung.txt.1");
-             append(session("Freibad", "11:00:00", true));
+             append(snippets::CLOSE, "fernwartung.txt.1");
+             append(session("Freibad", "11:30:00", true));
          },
-         6, 4, false},
-        {"written while the follower was stopped", [&] { append(session("Freibad", "12:00:00", true)); }, 7, 5, true},
+         7, 5, false},
+        {"written while the follower was stopped", [&] { append(session("Freibad", "12:00:00", true)); }, 8, 6, true},
         {"truncated and written anew",
          [&] {
              fs::resize_file(dir / "fernwartung.txt", 0);
              append(session("Kurbad", "13:00:00", true));
          },
-         8, 6, false},
+         9, 7, false},
         {"an alarm session that stops without its closing lines (cut off when quiet)",
-         [&] { append(session("Kurbad", "14:00:00", true, false)); }, 9, 7, false},
-        {"nothing new, then stopped and started again", [] {}, 9, 7, true},
+         [&] { append(session("Kurbad", "14:00:00", true, false)); }, 10, 8, false},
+        {"nothing new, then stopped and started again", [] {}, 10, 8, true},
     };
     auto follower = std::make_unique<test::LogProcess>();
     follower->start(FERNWARTUNG_LOG_BIN, dir, follow());
@@ -158,7 +162,8 @@ TEST_F(FollowProgram, OneReportPerSessionAndOneRunPerAlarmAcrossRestarts) {
     const std::string r = runs();
     for (const char* expected :
          {"when=2026-12-06 08:00:00\nend=closed passes=1", "when=2026-12-06 09:00:00\nend=cut off passes=1",
-          "when=2026-12-06 10:00:00\nend=closed", "when=2026-12-06 11:00:00", "when=2026-12-06 12:00:00",
+          "when=2026-12-06 10:00:00\nend=closed", "when=2026-12-06 11:00:00\nend=closed passes=1",
+          "when=2026-12-06 11:30:00", "when=2026-12-06 12:00:00",
           "when=2026-12-06 13:00:00", "when=2026-12-06 14:00:00\nend=cut off"})
         EXPECT_EQ(occurrences(r, expected), 1u) << expected << "\n" << r;
     EXPECT_EQ(occurrences(r, "--- run 1: fixed-argument\n"), steps.back().runs);
@@ -231,6 +236,31 @@ TEST_F(FollowProgram, CommandFailuresAreReportedAndNotRepeated) {
     // The hanging command's own child was stopped with it.
     const pid_t sleeper = static_cast<pid_t>(std::stol(fileText(dir / "sleeper")));
     EXPECT_TRUE(test::awaitTrue([&] { return ::kill(sleeper, 0) != 0 && errno == ESRCH; }, PATIENCE_MS));
+}
+
+// Run by hand or from cron, over a log the server is writing: a session
+// still being written is left for the next run, one left open long ago is
+// taken as cut off.
+TEST_F(FollowProgram, OnceOverALogLeavesASessionBeingWrittenForTheNextRun) {
+    const std::vector<std::string> args{"--cut-after", "60", "fernwartung.txt", "--on-alarm", "sh", "alarm.sh"};
+    append(session("Freibad", "08:00:00", true, false));
+    EXPECT_EQ(once(args), 0) << err();
+    EXPECT_EQ(commandRuns(), 0u) << runs();
+    EXPECT_EQ(reports(), 0u) << out();
+
+    append(snippets::CLOSE + session("Freibad", "09:00:00", true, false));
+    EXPECT_EQ(once(args), 0) << err();
+    EXPECT_EQ(commandRuns(), 1u) << runs();
+    EXPECT_NE(runs().find("when=2026-12-06 08:00:00\nend=closed"), std::string::npos) << runs();
+
+    // The server was stopped during that call two minutes ago.
+    fs::last_write_time(dir / "fernwartung.txt", fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    EXPECT_EQ(once(args), 0) << err();
+    EXPECT_EQ(commandRuns(), 2u) << runs();
+    EXPECT_NE(runs().find("when=2026-12-06 09:00:00\nend=cut off"), std::string::npos) << runs();
+    EXPECT_EQ(reports(), 2u) << out();
+    EXPECT_EQ(once(args), 0) << err();
+    EXPECT_EQ(commandRuns(), 2u) << runs();
 }
 
 // A state beside the log that does not belong to it: the log is read from
