@@ -120,6 +120,8 @@ TEST_F(FollowProgram, OneReportPerSessionAndOneRunPerAlarmAcrossRestarts) {
              append(session("Freibad", "11:00:00", true, false));
              ::usleep(300000);
              fs::rename(dir / "fernwartung.txt", dir / "fernwartung.txt.1");
+             EXPECT_TRUE(test::awaitTrue([&] { return err().find("gone (rotated") != std::string::npos; },
+                                         PATIENCE_MS));
              append(snippets::CLOSE, "fernwartung.txt.1");
              append(session("Freibad", "11:30:00", true));
          },
