@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -130,6 +132,9 @@ Options parse(int argc, char** argv) {
             o.config.controller.firmware = static_cast<int>(number(arg, next(), 0, 31));
         } else if (arg == "--device-name") {
             o.config.controller.name = next();
+            // The controller holds eight bytes; a longer name would be cut
+            // without a word.
+            if (o.config.controller.name.size() > 8) usageError("--device-name takes at most 8 characters");
         } else if (arg == "--pin") {
             o.config.controller.pin = static_cast<int>(number(arg, next(), 0, 9999));
         } else if (arg == "--absent") {
@@ -241,6 +246,30 @@ void stdinCommand(sim::Equipment& eq, const std::string& line, uint64_t now) {
     }
 }
 
+// Where the link at path points; empty when it is not a link.
+std::string linkTarget(const std::string& path) {
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
+// Why the link name cannot be ours (empty: it is free). A link an earlier
+// run left to a pseudo-terminal that is gone is removed; anything else there
+// is the user's: a file, their own link to a real port, another
+// simulator's live link.
+std::string linkTaken(const std::string& link) {
+    struct stat st {};
+    if (lstat(link.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+    if (!S_ISLNK(st.st_mode)) return "not a link";
+    const std::string target = linkTarget(link);
+    struct stat targetStat {};
+    if (target.rfind("/dev/pts/", 0) == 0 && stat(target.c_str(), &targetStat) != 0 && errno == ENOENT) {
+        if (unlink(link.c_str()) == 0) return "";
+        return std::strerror(errno);
+    }
+    return "a link to " + target;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,7 +305,11 @@ int main(int argc, char** argv) {
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
     const std::string link = options.dir + "/COM" + std::to_string(options.port);
-    unlink(link.c_str());  // a link left behind by an earlier run
+    if (const std::string taken = linkTaken(link); !taken.empty()) {
+        std::fprintf(stderr, "fernwartung-sim: %s is taken (%s); remove it or choose another --port\n", link.c_str(),
+                     taken.c_str());
+        return 1;
+    }
     if (symlink(slavePath.c_str(), link.c_str()) != 0) {
         std::fprintf(stderr, "fernwartung-sim: cannot create %s: %s\n", link.c_str(), std::strerror(errno));
         return 1;
@@ -367,6 +400,9 @@ int main(int argc, char** argv) {
                 if (ev->mask & IN_OPEN) say(now, "terminal opened the port");
                 if (ev->mask & IN_CLOSE) {
                     say(now, "terminal closed the port");
+                    // A terminal that was killed left its exclusive claim
+                    // behind; the next one could not open the port.
+                    ioctl(slave, TIOCNXCL);
                     // A modem hangs up when DTR drops; whatever was on its
                     // way to the closed port is lost.
                     if (modem && eq.modem().carrier()) eq.dropCarrier(now);
@@ -402,7 +438,7 @@ int main(int argc, char** argv) {
     say(elapsed(), std::string("stopping (") + (stopSignal == SIGINT ? "SIGINT" : stopSignal == SIGTERM ? "SIGTERM"
                                                                               : stopSignal == SIGHUP ? "SIGHUP"
                                                                                                      : "error") + ")");
-    unlink(link.c_str());
+    if (linkTarget(link) == slavePath) unlink(link.c_str());  // ours alone
     if (transcript) std::fclose(transcript);
     close(slave);
     close(master);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -16,6 +17,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +182,111 @@ TEST_F(SimProgram, ServesTheCableHandshakeAndPackets) {
     ASSERT_NE(status, -1) << "the simulator did not end on SIGTERM";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(fs::is_symlink(link_)) << "the COM1 link was left behind";
+}
+
+// A terminal killed while it held the port exclusively leaves the flag set;
+// once its side is closed the simulator clears it, so the next terminal of
+// an ordinary user can open the port.
+TEST_F(SimProgram, ClearsTheExclusiveFlagWhenTheTerminalCloses) {
+    openPort();
+    ASSERT_EQ(ioctl(fd_, TIOCEXCL), 0);
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(fd_, TIOCGEXCL, &exclusive), 0);
+    ASSERT_EQ(exclusive, 1);
+    closePort();  // as a kill would: no TIOCNXCL
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int probe = open(link_.c_str(), O_RDWR | O_NOCTTY);  // root may open it all the same
+        ASSERT_GE(probe, 0);
+        ASSERT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+        close(probe);
+    } while (exclusive && Clock::now() < deadline);
+    EXPECT_EQ(exclusive, 0);
+}
+
+// What is at the link name when the simulator starts: only a link an earlier
+// run left to a pseudo-terminal that is gone is replaced; everything else
+// stays as it is and the simulator says why it will not start.
+TEST(SimLinkName, NeverReplacesWhatItDidNotMake) {
+    std::string pattern = (fs::temp_directory_path() / "fw-sim-name-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const fs::path link = dir / "COM1";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::vector<std::string> extra;  // more options
+        bool starts;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", [] {}, {}, true, ""},
+        {"a stale link of an earlier run", [&] { fs::create_symlink("/dev/pts/999999", link); }, {}, true, ""},
+        {"a user's file", [&] { std::ofstream(link) << "meins"; }, {}, false, "COM1 is taken (not a link)"},
+        {"a user's link to a real port", [&] { fs::create_symlink("/dev/ttyS0", link); }, {}, false,
+         "COM1 is taken (a link to /dev/ttyS0)"},
+        {"a device name of nine characters", [] {}, {"--device-name", "Neunzeich"}, false,
+         "--device-name takes at most 8 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove(link, ec);
+        c.plant();
+        const bool wasLink = fs::is_symlink(link);
+        const std::string before = wasLink ? fs::read_symlink(link).string() : "";
+        const std::string log = (dir / "sim.log").string();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            const int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            std::vector<const char*> argv{FERNWARTUNG_SIM_BIN, "--dir", dir.c_str()};
+            for (const std::string& e : c.extra) argv.push_back(e.c_str());
+            argv.push_back(nullptr);
+            execv(FERNWARTUNG_SIM_BIN, const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+        // It either ends at once or starts and puts its link to a live
+        // pseudo-terminal in place.
+        int status = 0;
+        bool ended = false, started = false;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline && !ended && !started) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            started = fs::is_symlink(link) && fs::exists(link) && fs::read_symlink(link).string() != before;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+        std::ifstream in(log);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(started, c.starts) << said;
+        if (!c.starts) {
+            EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) != 0);
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            // Left exactly as it was.
+            EXPECT_EQ(fs::is_symlink(link), wasLink);
+            if (wasLink) {
+                EXPECT_EQ(fs::read_symlink(link).string(), before);
+            }
+            if (fs::is_regular_file(link)) {
+                std::ifstream file(link);
+                std::string content;
+                file >> content;
+                EXPECT_EQ(content, "meins");
+            }
+        } else {
+            EXPECT_FALSE(fs::is_symlink(link)) << "its own link is removed when it stops";
+        }
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
