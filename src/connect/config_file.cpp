@@ -2,6 +2,7 @@
 #include "connect/config_file.h"
 
 #include "connect/line_entry.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 
@@ -50,7 +51,9 @@ bool readLine(std::FILE* file, int capacity, std::string& line) {
 }  // namespace
 
 ConfigRead readConfigFile(const std::string& path, StartupState& state) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // A FIFO or a device in its place is no settings file: as if missing,
+    // rather than a start-up that hangs on a blank screen.
+    std::FILE* file = openFileForReading(path);
     if (!file) return ConfigRead::Missing;
     ConnectionSettings& s = state.settings;
     readLine(file, PORT_TEXT_CAPACITY, s.portText);

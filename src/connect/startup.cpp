@@ -146,6 +146,7 @@ void openAndConfigurePort() {
 std::string portName(int portNumber) { return "COM" + std::to_string(portNumber); }
 
 int programEntry(int argc, char** argv) {
+    guardStandardStreams();
     readCommandLine(argc, argv);
     setUpConsole();
     buildPaths();

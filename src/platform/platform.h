@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // ---- time -----------------------------------------------------------------
@@ -72,6 +73,11 @@ void reportHeadless(const std::string& utf8Text);
 
 // Working directory, "" when it cannot be read.
 std::string currentDirectory();
+// Standard input, output and error that were closed when the program
+// started are opened on the null device, so that no file or pipe the
+// program opens later takes their place (and gets the screen written into
+// it). Called first thing.
+void guardStandardStreams();
 
 // ---- files ----------------------------------------------------------------------
 
@@ -85,6 +91,10 @@ enum class FileReplace {
 // as the user made it: a link is rewritten at its target, and the new file
 // keeps the old one's permissions.
 FileReplace replaceFile(const std::string& path, const std::string& content);
+// Opens a file for reading in binary mode; nullptr when it cannot be opened
+// or is not a regular file (a FIFO would block the start until someone
+// wrote to it, a device is no settings file).
+std::FILE* openFileForReading(const std::string& path);
 
 // ---- serial port -----------------------------------------------------------
 

@@ -7,12 +7,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -237,6 +240,46 @@ TEST_F(SerialPort, IsOpenedExclusively) {
     closePort(port_);
     port_ = openPort(1);
     EXPECT_NE(port_, NO_PORT);
+}
+
+// The exclusive flag stays on the pseudo-terminal (whose other side is
+// still open) after the process is gone, unless it is taken off: on every
+// way out of a process that holds the port, not only through closePort().
+TEST_F(SerialPort, ExclusiveFlagIsTakenOffOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        void (*leave)(int port);
+        bool signalled;
+    };
+    const Case cases[] = {
+        {"closePort", [](int port) { closePort(port); ::_exit(0); }, false},
+        {"exit() with the port open", [](int) { std::exit(0); }, false},
+        {"SIGTERM", [](int) { ::raise(SIGTERM); ::_exit(3); }, true},
+        {"SIGHUP", [](int) { ::raise(SIGHUP); ::_exit(3); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int port = openPort(1);
+            if (port == NO_PORT) ::_exit(2);
+            c.leave(port);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.signalled) {
+            EXPECT_TRUE(WIFSIGNALED(status)) << "ended as the signal's default action would";
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const int probe = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);  // root may open it all the same
+        ASSERT_GE(probe, 0);
+        int exclusive = -1;
+        ASSERT_EQ(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
+        ::close(probe);
+        EXPECT_EQ(exclusive, 0);
+    }
 }
 
 TEST_F(SerialPort, WhichEntryIsOpened) {

@@ -33,6 +33,15 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     bool fileExists(const std::string& name) { return std::filesystem::exists(directory + "/" + name); }
+    // A temporary file of a rewrite of path left beside it (path.tmp...).
+    static bool temporaryLeft(const std::string& path) {
+        const std::filesystem::path file(path);
+        const std::string prefix = file.filename().string() + ".tmp";
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+        return false;
+    }
 
     // One row of the screen (1-based, as the program counts) as UTF-8.
     static std::string row(int r) { return cp437ToUtf8(screenRowBytes(r - 1)); }

@@ -52,7 +52,7 @@ TEST_F(CycleTest, SavesTypedSettingsWithTheValuesInUse) {
         EXPECT_EQ(deviceIdentity.deviceModel, 4);  // the whole road ran
         EXPECT_EQ(readFile("fernwartung.ini"), c.saved);
         EXPECT_FALSE(startup.settingsEdited);
-        EXPECT_FALSE(fileExists("fernwartung.ini.tmp"));
+        EXPECT_FALSE(temporaryLeft(directory + "/fernwartung.ini"));
     }
 }
 

@@ -47,8 +47,8 @@ TEST_F(SettingsFileModeTest, RewriteKeepsPermissionsAndSymbolicLink) {
         std::ifstream in(real, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "1\n0815\nATZ\n4711\n");
         EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, c.mode);
-        EXPECT_FALSE(fs::exists(real + ".tmp"));
-        EXPECT_FALSE(fs::exists(iniPath() + ".tmp"));
+        EXPECT_FALSE(temporaryLeft(real));
+        EXPECT_FALSE(temporaryLeft(iniPath()));
     }
 }
 

@@ -1,9 +1,12 @@
-// Saving fernwartung.ini onto a full disk (a temporary file that is a link
-// to /dev/full).
+// Saving fernwartung.ini onto a full disk (a file size limit makes the
+// temporary file's write fail as a full disk would).
 #include "connect/identification.h"
 #include "connect/startup.h"
 #include "support/connection_fixture.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 namespace {
@@ -17,14 +20,24 @@ TEST_F(SettingsSaveFullDiskTest, FailedSaveKeepsTheOldFile) {
     peer = test::ModemPeer(Kind::Modem);
     controllerAnswers(true);
     writeFile("fernwartung.ini", "1\n0815\nATZ\n");
-    std::filesystem::create_symlink("/dev/full", directory + "/fernwartung.ini.tmp");
     virt::keysWhenScreenShows("Pincode eingeben", "1234\r");
 
-    EXPECT_EQ(run(), 1);
+    // No byte fits: the write fails with EFBIG instead of a signal.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = before;
+    full.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const int code = run();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(code, 1);
     EXPECT_EQ(readFile("fernwartung.ini"), "1\n0815\nATZ\n");
     EXPECT_TRUE(everShown("kann Fernwartung.ini nicht schliessen"));
     EXPECT_TRUE(everShown("FEHLER"));
-    EXPECT_FALSE(std::filesystem::is_symlink(directory + "/fernwartung.ini.tmp"));
+    EXPECT_FALSE(temporaryLeft(directory + "/fernwartung.ini"));
     EXPECT_EQ(deviceIdentity.deviceModel, 0);  // the program ended before identifying
 }
 

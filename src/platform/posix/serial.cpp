@@ -1,7 +1,8 @@
 // Serial ports COM1..COM8 on termios. COMn is an entry named COMn in the
 // working directory when there is one (a link to any device), otherwise
 // /dev/ttyS<n-1>. A port is ours alone: TIOCEXCL keeps other programs out,
-// flock() also other opens by root and by this very process.
+// flock() also other opens by root and by this very process. The flag is
+// taken off again on every way out, not only by closePort().
 //
 // A line that is gone for good (the other side of a pseudo-terminal closed,
 // a USB adapter pulled out) is a failure of reads, writes and waits, not an
@@ -10,10 +11,14 @@
 #include "platform/platform.h"
 
 #include "platform/posix/fd_io.h"
+#include "platform/posix/serial.h"
+#include "platform/posix/terminal.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -45,6 +50,37 @@ constexpr std::array<Speed, 27> SPEEDS = {{
     {4000000, B4000000},
 }};
 
+// The ports open now, for the ways out that skip closePort(): a fatal box,
+// exit(), a terminating signal. The exclusive flag outlives the process on
+// the device (a pseudo-terminal its other side keeps), so it is taken off
+// there too. Plain data: a signal handler reads it.
+constexpr int MAX_OPEN_PORTS = 8;
+struct OpenPorts {
+    volatile sig_atomic_t fds[MAX_OPEN_PORTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    bool exitHookSet = false;
+};
+OpenPorts openPorts;
+
+void releaseAtExit() { posix::releasePorts(); }
+
+void remember(int fd) {
+    if (!openPorts.exitHookSet) {
+        openPorts.exitHookSet = true;
+        std::atexit(releaseAtExit);
+        posix::catchTerminatingSignals();
+    }
+    for (auto& slot : openPorts.fds)
+        if (slot < 0) {
+            slot = fd;
+            return;
+        }
+}
+
+void forget(int fd) {
+    for (auto& slot : openPorts.fds)
+        if (slot == fd) slot = -1;
+}
+
 // A pseudo-terminal has no modem-control lines; exactly these errors say so.
 bool noModemLines(int error) { return error == ENOTTY || error == EINVAL; }
 
@@ -72,6 +108,7 @@ int openPort(int number) {
         ::close(fd);
         return NO_PORT;
     }
+    remember(fd);
     return fd;
 }
 
@@ -223,5 +260,13 @@ void closePort(int port) {
     // The exclusive flag stays on the device while anyone else still has it
     // open; take it off so that the port can be opened again.
     ::ioctl(port, TIOCNXCL);
+    forget(port);
     ::close(port);
 }
+
+namespace posix {
+void releasePorts() {
+    for (auto& slot : openPorts.fds)
+        if (slot >= 0) ::ioctl(slot, TIOCNXCL);
+}
+}  // namespace posix

@@ -5,8 +5,9 @@
 // uncaught exception, SIGSEGV, SIGBUS, SIGFPE, SIGILL) run an emergency
 // restore in the handler that uses only write() and tcsetattr() on state
 // prepared beforehand, then re-raise the signal with its default action, so
-// whoever started us sees how we ended (and gets the core dump). The port
-// needs nothing: the kernel closes it, and HUPCL drops DTR.
+// whoever started us sees how we ended (and gets the core dump). The kernel
+// closes the port and HUPCL drops DTR, but the exclusive flag would stay on
+// the device: the handler takes it off first.
 //
 // SIGTSTP gives the terminal back the same way and then stops the job;
 // SIGCONT and SIGWINCH only set a flag and write a byte to a self-pipe, so a
@@ -15,6 +16,7 @@
 #include "platform/posix/terminal.h"
 
 #include "platform/posix/fd_io.h"
+#include "platform/posix/serial.h"
 
 #include <cerrno>
 #include <clocale>
@@ -63,6 +65,7 @@ void wake() {
 
 void onTerminate(int sig) {
     int savedErrno = errno;
+    releasePorts();
     emergencyRestore();
     // SA_RESETHAND put the default action back; it strikes once we return
     // (a fault strikes again at the same instruction).
@@ -213,6 +216,8 @@ void drainWake() {
     while (::read(wakePipe[0], buffer, sizeof buffer) > 0) {
     }
 }
+
+void catchTerminatingSignals() { installHandlers(); }
 
 void screenTakenOver() {
     installHandlers();

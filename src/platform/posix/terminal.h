@@ -43,6 +43,9 @@ int wakeDescriptor();
 // Empties the wake descriptor once its news has been taken.
 void drainWake();
 
+// Catches the terminating signals from now on, so that their way out puts
+// back what was taken (also without a screen: a port's exclusive flag).
+void catchTerminatingSignals();
 // The screen was taken over; from now on every way out leaves it again.
 void screenTakenOver();
 // Puts the keyboard into raw mode, remembering its mode for the restore.

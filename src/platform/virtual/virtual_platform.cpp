@@ -286,6 +286,7 @@ void printPlain(const std::string& text) { state.plain += text; }
 // Every report is kept, as the real program would write it headless.
 void reportHeadless(const std::string& utf8Text) { state.reports.push_back(utf8Text); }
 std::string currentDirectory() { return state.workingDirectory; }
+void guardStandardStreams() {}  // the tests' own streams stay as they are
 
 int openPort(int number) {
     if (number < 1 || number > 8) return NO_PORT;

@@ -1,4 +1,4 @@
-// Replacing a file on Windows: the new content goes to a file beside the old
+// Files on Windows. Replacing one: the new content goes to a file beside the old
 // one, is flushed to the disk, and then takes the old one's place. ReplaceFile
 // keeps the old file's security descriptor and attributes, so a file that
 // only its owner may read stays so; without an old file it is a plain move.
@@ -6,12 +6,23 @@
 
 #include <windows.h>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdio>
 #include <string>
 
 FileReplace replaceFile(const std::string& path, const std::string& content) {
-    const std::string temporary = path + ".tmp";
-    HANDLE file = ::CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    // A new file of a name of its own, created only where nothing is.
+    static unsigned counter = 0;
+    std::string temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = path + ".tmp." + std::to_string(::GetCurrentProcessId()) + "." + std::to_string(++counter) + "." +
+                    std::to_string(::GetTickCount());
+        file = ::CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
     if (file == INVALID_HANDLE_VALUE) return FileReplace::NotCreated;
     DWORD written = 0;
     bool ok = content.empty() ||
@@ -32,4 +43,15 @@ FileReplace replaceFile(const std::string& path, const std::string& content) {
         return FileReplace::Failed;
     }
     return FileReplace::Replaced;
+}
+
+std::FILE* openFileForReading(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return nullptr;
+    struct _stat st {};
+    if (::_fstat(::_fileno(file), &st) != 0 || !(st.st_mode & _S_IFREG)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
 }

@@ -18,6 +18,10 @@ std::string currentDirectory() {
     return std::string(buffer.data(), n);
 }
 
+// A program started without a console or standard handles simply has none;
+// later opens do not take their place as on POSIX.
+void guardStandardStreams() {}
+
 // The program's texts are UTF-8: a console gets them as Unicode, whatever
 // its code page; a file or pipe gets the bytes.
 void printPlain(const std::string& text) {
