@@ -1,13 +1,13 @@
 // The cable handshake.
 #include "connect/cable_handshake.h"
 
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "link/cable_lines.h"
 #include "link/packet.h"
 #include "link/serial_line.h"
 #include "platform/platform.h"
-#include "terminal/console.h"
-#include "terminal/message_box.h"
+#include "console/console.h"
+#include "console/message_box.h"
 
 namespace {
 constexpr uint32_t ANSWER_WAIT_MS = 1000;

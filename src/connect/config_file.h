@@ -4,7 +4,7 @@
 // still ends that line).
 #pragma once
 
-#include "connect/startup.h"
+#include "session/startup_state.h"
 
 #include <string>
 

@@ -6,19 +6,15 @@
 #include "connect/line_entry.h"
 #include "connect/modem_dialogue.h"
 #include "link/serial_line.h"
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "link/packet.h"
 #include "platform/platform.h"
 #include "platform/state_reset.h"
-#include "terminal/message_box.h"
+#include "console/message_box.h"
 
 #include <string>
 
-ConnectionState connectionState;
-
 namespace {
-ResetRegistration resetConnection([] { connectionState = ConnectionState{}; });
-
 // Tried in turn when the modem rejects the configured string; the first is
 // the default string.
 constexpr const char* FIRST_BUILT_IN_INIT = DEFAULT_MODEM_INIT;

@@ -3,11 +3,6 @@
 // the server-mode wait for a call.
 #pragma once
 
-struct ConnectionState {
-    int callCount = 0;  // calls answered in server mode
-};
-extern ConnectionState connectionState;
-
 // True when a connection stands; false only in server mode when no call came
 // through this time. Every other failure ends the program.
 bool connectDevice();

@@ -4,8 +4,8 @@
 
 #include "link/packet.h"
 #include "link/transactions.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/message_box.h"
+#include "panel/keyboard_state.h"
+#include "console/message_box.h"
 
 namespace {
 constexpr uint8_t COMMAND_REGISTER = 0;

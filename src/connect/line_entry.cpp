@@ -1,11 +1,11 @@
 // Line entry: the boxed one-line editor and the character-set filter.
 #include "connect/line_entry.h"
 
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
-#include "terminal/console.h"
+#include "console/console.h"
 
 #include <algorithm>
 #include <vector>

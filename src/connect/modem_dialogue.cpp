@@ -2,21 +2,25 @@
 // CONNECT with its countdown, settling of the line and the pin check.
 #include "connect/modem_dialogue.h"
 
-#include "connect/connection.h"
 #include "connect/line_entry.h"
 #include "link/serial_line.h"
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "platform/platform.h"
-#include "terminal/console.h"
-#include "terminal/message_box.h"
+#include "console/console.h"
+#include "console/message_box.h"
+#include "platform/state_reset.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
+ConnectionState connectionState;
+
 namespace {
+ResetRegistration resetConnection([] { connectionState = ConnectionState{}; });
+
 constexpr size_t RECEIVE_CAPACITY = 255;  // answers kept, as in the 256-byte buffer
 constexpr size_t CONNECT_WAIT_LIMIT = 246;
 constexpr uint32_t CONNECT_WAIT_MS = 99000;

@@ -9,6 +9,11 @@
 // System menu's pin entry accept it.
 constexpr int16_t MASTER_PIN = 5926;
 
+struct ConnectionState {
+    int callCount = 0;  // calls answered in server mode
+};
+extern ConnectionState connectionState;
+
 // Server mode: waits for a call and answers it. False when the call did not
 // come through (the caller probes the modem again).
 bool answerCall();

@@ -2,9 +2,9 @@
 // at all and keeps it as the user made it (links, permissions).
 #include "connect/settings_save.h"
 
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "platform/platform.h"
-#include "terminal/message_box.h"
+#include "console/message_box.h"
 
 #include <string>
 

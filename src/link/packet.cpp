@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "platform/state_reset.h"
 #include "session/session.h"
-#include "terminal/message_box.h"
+#include "console/message_box.h"
 
 #include <string_view>
 

@@ -7,10 +7,12 @@
 #include "link/cable_lines.h"
 #include "link/packet.h"
 #include "link/serial_line.h"
+// Recursive by nature: the recovery reloads the settings through the
+// transactions whose failure called it, so the two units include each other.
 #include "link/transactions.h"
 #include "platform/platform.h"
 #include "session/session.h"
-#include "terminal/message_box.h"
+#include "console/message_box.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 #include "session/session.h"
-#include "terminal/message_box.h"
+#include "console/message_box.h"
 
 namespace {
 constexpr uint8_t SERIAL_FAILURE = BOX_FATAL | BOX_CLOSE_PORT | BOX_ERROR;

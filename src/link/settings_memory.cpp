@@ -2,7 +2,7 @@
 // stored back field by field under a wait banner.
 #include "link/transactions.h"
 #include "platform/state_reset.h"
-#include "terminal/message_box.h"
+#include "console/message_box.h"
 
 SettingsMemory settingsMemory;
 

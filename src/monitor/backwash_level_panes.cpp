@@ -1,14 +1,14 @@
 // The backwash pane (the valve's state machine) and the level pane (level
 // control with its electrodes) of the Info screen.
 #include "link/transactions.h"
-#include "monitor/electrodes.h"
+#include "panel/electrodes.h"
 #include "monitor/info_panes.h"
 #include "monitor/schedule_lookahead.h"
 #include "session/controller_status.h"
 #include "session/session.h"
-#include "terminal/display.h"
-#include "terminal/hooks.h"
-#include "terminal/tones.h"
+#include "panel/display.h"
+#include "panel/hooks.h"
+#include "panel/tones.h"
 
 #include <array>
 

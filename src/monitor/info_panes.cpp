@@ -6,21 +6,16 @@
 #include "platform/state_reset.h"
 #include "session/controller_status.h"
 #include "session/session.h"
-#include "settings/filter_prompts.h"
-#include "terminal/console.h"
-#include "terminal/display.h"
-#include "terminal/hooks.h"
-#include "terminal/tones.h"
+#include "prompts/filter_prompts.h"
+#include "console/console.h"
+#include "panel/display.h"
+#include "panel/hooks.h"
+#include "panel/tones.h"
 
 #include <array>
 #include <string>
 
-InfoPaneState infoPaneState;
-const std::string_view WEEKDAY_NAMES = "Mo_Di_Mi_Do_Fr_Sa_So_??~Mo_Tu_We_Th_Fr_Sa_Su_??";
-
 namespace {
-ResetRegistration resetInfoPanes([] { infoPaneState = InfoPaneState{}; });
-
 constexpr uint8_t MOTOR_ALARM = 0x30;
 constexpr uint8_t RELAY_FAULT = 0x10;
 

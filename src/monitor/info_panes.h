@@ -3,18 +3,10 @@
 // 3k + 1 below the Info screen's display origin.
 #pragma once
 
+#include "monitor/monitor_state.h"
+
 #include <cstdint>
 #include <string_view>
-
-struct InfoPaneState {
-    // Which of a pane's two views a pass shows: the alarm or detail view
-    // (1) or the other (0).
-    uint8_t infoPhase = 1;
-};
-extern InfoPaneState infoPaneState;
-
-// Items 0..6 Monday to Sunday, 7 "??".
-extern const std::string_view WEEKDAY_NAMES;
 
 void drawFilterPane();
 void drawHeatingPane();

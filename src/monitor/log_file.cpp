@@ -1,13 +1,13 @@
 // The log file of the Info screens.
 #include "monitor/log_file.h"
 
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/state_reset.h"
 #include "session/session.h"
-#include "terminal/display.h"
-#include "terminal/message_box.h"
+#include "panel/display.h"
+#include "console/message_box.h"
 
 #include <cstdio>
 #include <string>

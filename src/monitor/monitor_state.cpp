@@ -4,7 +4,10 @@
 #include "platform/state_reset.h"
 
 MonitorState monitorState;
+InfoPaneState infoPaneState;
+const std::string_view WEEKDAY_NAMES = "Mo_Di_Mi_Do_Fr_Sa_So_??~Mo_Tu_We_Th_Fr_Sa_Su_??";
 
 namespace {
 ResetRegistration resetMonitorState([] { monitorState = MonitorState{}; });
+ResetRegistration resetInfoPanes([] { infoPaneState = InfoPaneState{}; });
 }  // namespace

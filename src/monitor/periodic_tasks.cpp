@@ -1,14 +1,13 @@
-// handle_timed_activities and showLevelElectrodes.
+// handle_timed_activities.
 #include "monitor/periodic_tasks.h"
 
 #include "link/transactions.h"
-#include "monitor/electrodes.h"
 #include "monitor/monitor_state.h"
 #include "platform/platform.h"
 #include "session/controller_status.h"
 #include "session/session.h"
-#include "terminal/console.h"
-#include "terminal/hooks.h"
+#include "console/console.h"
+#include "panel/hooks.h"
 
 #include <cstdio>
 
@@ -16,8 +15,6 @@ namespace {
 constexpr uint32_t TASK_INTERVAL_MS = 1000;
 constexpr uint32_t TYPING_QUIET_MS = 1999;
 constexpr uint32_t IDLE_INFO_MS = 300000;
-constexpr uint32_t ELECTRODE_CYCLE_MS = 4000;
-constexpr uint32_t LEGEND_MS = 1000;
 
 constexpr uint8_t LAMP_RED = 64;
 constexpr uint8_t LAMP_GREEN = 32;
@@ -131,15 +128,4 @@ void handle_timed_activities() {
         refreshAll();
     }
     restoreConsoleCursor(saved);
-}
-
-void showLevelElectrodes() {
-    const uint32_t now = timeMs();
-    if (monitorState.electrodePhaseEnd < now) monitorState.electrodePhaseEnd = now + ELECTRODE_CYCLE_MS;
-    const uint16_t level = readRegister(164);
-    const uint8_t pattern = electrodePattern(static_cast<uint8_t>(level));
-    if (now < monitorState.electrodePhaseEnd - LEGEND_MS)
-        drawElectrodeRow(pattern, static_cast<uint8_t>((level >> 8) & 0x0F));
-    else
-        drawElectrodeLegend(pattern);
 }

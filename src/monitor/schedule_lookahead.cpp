@@ -2,9 +2,9 @@
 #include "monitor/schedule_lookahead.h"
 
 #include "link/transactions.h"
-#include "monitor/info_panes.h"
+#include "monitor/monitor_state.h"
 #include "session/controller_status.h"
-#include "terminal/display.h"
+#include "panel/display.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "link/command.h"
-#include "terminal/menu.h"
+#include "panel/menu.h"
 
 #include <cstdint>
 #include <string_view>

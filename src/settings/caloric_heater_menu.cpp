@@ -1,14 +1,15 @@
-// runCaloricHeaterMenu and the pieces the solar branch shares with it.
+// runCaloricHeaterMenu.
 #include "settings/caloric_heater_menu.h"
 
 #include "link/command.h"
 #include "link/transactions.h"
 #include "session/session.h"
 #include "settings/branch_menu.h"
-#include "terminal/display.h"
-#include "terminal/editors.h"
-#include "terminal/keyboard.h"
-#include "terminal/menu.h"
+#include "settings/heater_editors.h"
+#include "panel/display.h"
+#include "panel/editors.h"
+#include "panel/keyboard.h"
+#include "panel/menu.h"
 
 #include <string>
 
@@ -16,7 +17,6 @@ namespace {
 constexpr uint8_t MODES_REGISTER = 4;
 constexpr uint8_t DEPENDENCIES_REGISTER = 5;
 constexpr uint8_t OPTIONS_REGISTER = 6;
-constexpr uint8_t SENSOR_STATUS_REGISTER = 37;
 constexpr uint8_t HEATER_TEST_REGISTER = 29;
 constexpr uint8_t DELAYS_REGISTER = 33;  // low byte caloric, high byte solar
 
@@ -25,16 +25,12 @@ constexpr uint8_t FROST_PROTECTION = 13;
 constexpr uint8_t ALARM_BELOW = 14;
 constexpr uint8_t ALARM_ABOVE = 15;
 constexpr uint8_t HYSTERESIS = 22;
-constexpr uint8_t POOL_CALIBRATION = 24;
-constexpr uint8_t COLLECTOR_CALIBRATION = 23;
 
 constexpr uint8_t CMD_HEATER_MODE = 0x06;
 constexpr uint8_t CMD_FILTER_FOR_HEATING = 0x09;
 constexpr uint8_t CMD_ONLY_WITH_FILTER = 0x0A;
 constexpr uint8_t CMD_ONLY_WITHOUT_SOLAR = 0x0B;
-constexpr uint8_t CMD_SWITCH_ON_TEST = 0x1F;
 constexpr uint8_t CMD_MANUAL_ON_PROTECTION = 0x20;
-constexpr uint8_t SWITCH_ON = 0x40;
 
 // The 3-hour manual-on protection came with firmware 19.
 constexpr uint8_t LAST_FIRMWARE_OF_8_HOURS = 18;
@@ -108,56 +104,6 @@ void alarms() {
     });
 }
 }  // namespace
-
-void editTemperature(uint8_t reg, int16_t min, int16_t max, TemperatureStep step) {
-    editorFlags.stepByTwo = step == TemperatureStep::Fifth;
-    editorFlags.stepByOne = step == TemperatureStep::Tenth;
-    editRegisterValue(min, max, reg);
-}
-
-void editRegisterByte(uint8_t reg, bool highByte, uint8_t min, uint8_t max, std::string_view prompt) {
-    const uint16_t value = readRegister(reg);
-    uint8_t byte = highByte ? static_cast<uint8_t>(value >> 8) : lowByte(value);
-    editByte(0, static_cast<int8_t>(min), max, byte, prompt);
-    // Written back also after Esc; the byte is then the one read.
-    const uint16_t kept = highByte ? (value & 0x00FF) : (value & 0xFF00);
-    writeRegister(reg, static_cast<uint16_t>(kept | (highByte ? byte << 8 : byte)));
-}
-
-void editSwitchOnTest(uint8_t reg, std::string_view menu, uint8_t bitOffset) {
-    runSubMenu(menu, [&](uint8_t entry) {
-        switch (entry) {
-            case 0: editRegisterByte(reg, false, 10, 255, lcd("\fDauer\n    Sek")); break;
-            case 1: editRegisterByte(reg, true, 10, 255, lcd("\fIntervall\n    Min")); break;
-            case 2:
-                runSubMenu(lcd("WAS EINSCHALTEN~WHAT TO SWITCHON_Filter_Solar_Kalorisch~Filter_Solar_Caloric"),
-                           [&](uint8_t k) {
-                               static const char* const lists[] = {"Filter ein_Nein_Ja", "Solar ein_Nein_Ja",
-                                                                   "Kalorisch ein_Nein_Ja"};
-                               const uint8_t bit = static_cast<uint8_t>(1u << (k + bitOffset));
-                               const uint8_t on = (lowByte(readRegister(OPTIONS_REGISTER)) & bit) ? 1 : 0;
-                               const uint8_t choice = selectMenu(on, on, MENU_SETTING, lcd(lists[k]));
-                               if (choice != MENU_NONE)
-                                   sendCommand(CMD_SWITCH_ON_TEST, static_cast<uint8_t>(bit + (choice == 1 ? SWITCH_ON : 0)));
-                           });
-                break;
-        }
-    });
-}
-
-void calibrateSensor(Sensor sensor) {
-    const bool pool = sensor == Sensor::Pool;
-    const uint8_t faults = static_cast<uint8_t>(readRegister(SENSOR_STATUS_REGISTER) >> 8);
-    const uint8_t open = pool ? 0x40 : 0x10;
-    const uint8_t shorted = pool ? 0x80 : 0x20;
-    // A sensor that reads both ways is reported as open: a wire is off.
-    if (faults & open)
-        waitKey(pool ? lcd("\fBadfühler\nunterbrochen!") : lcd("\fKollektorfühler\nunterbrochen!"));
-    else if (faults & shorted)
-        waitKey(pool ? lcd("\fBadfühler\nkurzgeschlossen!") : lcd("\fKollektorfühler\nkurzgeschlossen!"));
-    else
-        editTemperature(pool ? POOL_CALIBRATION : COLLECTOR_CALIBRATION, -150, 150, TemperatureStep::Tenth);
-}
 
 void runCaloricHeaterMenu() {
     runSubMenu(lcd("KONVENT. HEIZUNG~CALORIC HEATER_Auto-Aus-Hand_Badtemperatur^_Regler Einstell._Abhängigkeiten_"

@@ -6,10 +6,10 @@
 #include "link/transactions.h"
 #include "session/session.h"
 #include "settings/branch_menu.h"
-#include "terminal/display.h"
-#include "terminal/editors.h"
-#include "terminal/keyboard.h"
-#include "terminal/menu.h"
+#include "panel/display.h"
+#include "panel/editors.h"
+#include "panel/keyboard.h"
+#include "panel/menu.h"
 
 #include <array>
 #include <string>

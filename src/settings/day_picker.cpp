@@ -2,11 +2,11 @@
 #include "settings/day_picker.h"
 
 #include "link/command.h"
-#include "terminal/display.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/tones.h"
+#include "panel/display.h"
+#include "panel/hooks.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
+#include "panel/tones.h"
 
 namespace {
 constexpr int WEEK = 7;

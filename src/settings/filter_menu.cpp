@@ -7,14 +7,14 @@
 #include "session/session.h"
 #include "settings/branch_menu.h"
 #include "settings/day_picker.h"
-#include "settings/filter_prompts.h"
-#include "terminal/display.h"
-#include "terminal/editors.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/menu.h"
-#include "terminal/tones.h"
+#include "prompts/filter_prompts.h"
+#include "panel/display.h"
+#include "panel/editors.h"
+#include "panel/hooks.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
+#include "panel/menu.h"
+#include "panel/tones.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,17 +3,17 @@
 
 #include "link/command.h"
 #include "link/transactions.h"
-#include "monitor/periodic_tasks.h"
+#include "panel/electrodes.h"
 #include "session/controller_status.h"
 #include "settings/branch_menu.h"
 #include "settings/time_entry.h"
-#include "terminal/display.h"
-#include "terminal/editors.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/menu.h"
-#include "terminal/tones.h"
+#include "panel/display.h"
+#include "panel/editors.h"
+#include "panel/hooks.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
+#include "panel/menu.h"
+#include "panel/tones.h"
 
 #include <string>
 

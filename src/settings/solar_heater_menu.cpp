@@ -3,8 +3,8 @@
 
 #include "link/transactions.h"
 #include "settings/branch_menu.h"
-#include "settings/caloric_heater_menu.h"
-#include "terminal/display.h"
+#include "settings/heater_editors.h"
+#include "panel/display.h"
 
 namespace {
 constexpr uint8_t MODES_REGISTER = 4;

@@ -4,13 +4,13 @@
 
 #include "link/transactions.h"
 #include "session/session.h"
-#include "terminal/display.h"
-#include "terminal/editors.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/menu.h"
-#include "terminal/tones.h"
+#include "panel/display.h"
+#include "panel/editors.h"
+#include "panel/hooks.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
+#include "panel/menu.h"
+#include "panel/tones.h"
 
 #include <cstdint>
 #include <string>

@@ -12,12 +12,12 @@
 #include "settings/branch_menu.h"
 #include "settings/statistics.h"
 #include "settings/time_entry.h"
-#include "terminal/display.h"
-#include "terminal/editors.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/menu.h"
-#include "terminal/tones.h"
+#include "panel/display.h"
+#include "panel/editors.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
+#include "panel/menu.h"
+#include "panel/tones.h"
 
 #include <array>
 #include <string>

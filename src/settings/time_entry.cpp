@@ -1,9 +1,9 @@
 // enterTime, runSeconds and showTimeLeft.
 #include "settings/time_entry.h"
 
-#include "terminal/display.h"
-#include "terminal/editors.h"
-#include "terminal/keyboard_state.h"
+#include "panel/display.h"
+#include "panel/editors.h"
+#include "panel/keyboard_state.h"
 
 namespace {
 constexpr uint8_t HOURS_AT = 0x40;    // line 2, column 0

@@ -6,7 +6,7 @@
 // (high nibble: 70 ms steps after the previous piece, low nibble: length)
 // followed by that many bytes.
 #include "connect/identification.h"
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "link/packet.h"
 #include "platform/platform.h"
 #include "platform/virtual/virtual_platform.h"

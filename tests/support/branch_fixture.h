@@ -9,8 +9,8 @@
 #include "support/display_log.h"
 #include "support/tone_log.h"
 #include "support/widget_fixture.h"
-#include "terminal/front_panel.h"
-#include "terminal/hooks.h"
+#include "panel/front_panel.h"
+#include "panel/hooks.h"
 
 #include <algorithm>
 #include <string>

@@ -8,7 +8,7 @@
 #include "session/session.h"
 #include "support/program_fixture.h"
 #include "support/sim_peer.h"
-#include "terminal/keyboard_state.h"
+#include "panel/keyboard_state.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,11 +2,11 @@
 // do not change between passes, logging into the test's directory.
 #pragma once
 
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "session/controller_status.h"
 #include "support/connected_fixture.h"
 #include "support/widget_fixture.h"
-#include "terminal/hooks.h"
+#include "panel/hooks.h"
 
 #include <string>
 #include <utility>

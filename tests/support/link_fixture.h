@@ -2,7 +2,7 @@
 // controller on COM1, opened as the program's port.
 #pragma once
 
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "platform/platform.h"
 #include "platform/virtual/virtual_platform.h"
 #include "support/scripted_peer.h"

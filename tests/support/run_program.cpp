@@ -2,7 +2,7 @@
 // exit code.
 #include "support/run_program.h"
 
-#include "connect/startup.h"
+#include "program/startup.h"
 #include "platform/virtual/virtual_platform.h"
 
 int runProgram(const std::vector<std::string>& args) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "connect/settings_save.h"
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "support/connection_fixture.h"
 
 #include <string>

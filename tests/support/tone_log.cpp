@@ -2,7 +2,7 @@
 #include "support/tone_log.h"
 
 #include "platform/state_reset.h"
-#include "terminal/tones.h"
+#include "panel/tones.h"
 
 ToneLog toneLog;
 

@@ -5,8 +5,8 @@
 
 #include "support/connected_fixture.h"
 #include "support/tone_log.h"
-#include "terminal/front_panel.h"
-#include "terminal/hooks.h"
+#include "panel/front_panel.h"
+#include "panel/hooks.h"
 
 #include <string>
 #include <vector>

@@ -10,10 +10,10 @@
 #include "support/display_log.h"
 #include "support/tone_log.h"
 #include "support/branch_fixture.h"
-#include "terminal/console.h"
-#include "terminal/display.h"
-#include "terminal/front_panel.h"
-#include "terminal/hooks.h"
+#include "console/console.h"
+#include "panel/display.h"
+#include "panel/front_panel.h"
+#include "panel/hooks.h"
 
 #include <algorithm>
 #include <string>

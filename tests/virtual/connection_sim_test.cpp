@@ -2,6 +2,7 @@
 // its settings memory loaded, against the simulated controller on a cable,
 // behind its modem when dialling, and calling in to server mode.
 #include "connect/connection.h"
+#include "connect/modem_dialogue.h"
 #include "connect/identification.h"
 #include "link/packet.h"
 #include "link/transactions.h"

@@ -4,10 +4,10 @@
 // and the System branch seen from the main menu.
 #include "link/transactions.h"
 #include "settings/connectors_menu.h"
-#include "settings/main_loop.h"
+#include "program/main_loop.h"
 #include "support/tone_log.h"
 #include "support/widget_fixture.h"
-#include "terminal/keyboard_state.h"
+#include "panel/keyboard_state.h"
 
 #include <algorithm>
 #include <string>

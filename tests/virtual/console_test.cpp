@@ -1,11 +1,11 @@
 // Console primitives, the message box and the tones.
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "link/transactions.h"
 #include "support/program_fixture.h"
-#include "terminal/console.h"
-#include "terminal/message_box.h"
+#include "console/console.h"
+#include "console/message_box.h"
 #include "support/tone_log.h"
-#include "terminal/tones.h"
+#include "panel/tones.h"
 
 namespace {
 

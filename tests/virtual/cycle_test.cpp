@@ -1,7 +1,7 @@
 // The connection cycle: saving the typed-in settings to fernwartung.ini,
 // with the values in use, and never a half-written file.
 #include "connect/identification.h"
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "support/connection_fixture.h"
 
 #include <set>

@@ -3,8 +3,8 @@
 // back from the screen grid.
 #include "link/transactions.h"
 #include "support/program_fixture.h"
-#include "terminal/console.h"
-#include "terminal/display.h"
+#include "console/console.h"
+#include "panel/display.h"
 
 #include <functional>
 #include <string>

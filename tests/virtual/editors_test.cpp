@@ -5,11 +5,11 @@
 #include "settings/time_entry.h"
 #include "support/tone_log.h"
 #include "support/widget_fixture.h"
-#include "terminal/console.h"
-#include "terminal/display.h"
-#include "terminal/editors.h"
-#include "terminal/keyboard_state.h"
-#include "terminal/menu.h"
+#include "console/console.h"
+#include "panel/display.h"
+#include "panel/editors.h"
+#include "panel/keyboard_state.h"
+#include "panel/menu.h"
 
 #include <string>
 #include <vector>

@@ -5,12 +5,12 @@
 #include "link/packet.h"
 #include "session/controller_status.h"
 #include "settings/filter_menu.h"
-#include "settings/filter_prompts.h"
-#include "settings/main_loop.h"
+#include "prompts/filter_prompts.h"
+#include "program/main_loop.h"
 #include "support/tone_log.h"
 #include "support/widget_fixture.h"
-#include "terminal/display.h"
-#include "terminal/keyboard_state.h"
+#include "panel/display.h"
+#include "panel/keyboard_state.h"
 
 #include <string>
 #include <vector>

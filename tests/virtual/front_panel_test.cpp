@@ -1,8 +1,8 @@
 // The controller's front panel, cell for cell, in its two colours.
 #include "support/program_fixture.h"
-#include "terminal/console.h"
-#include "terminal/display.h"
-#include "terminal/front_panel.h"
+#include "console/console.h"
+#include "panel/display.h"
+#include "panel/front_panel.h"
 
 #include <string>
 #include <vector>

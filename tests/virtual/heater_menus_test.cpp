@@ -7,7 +7,7 @@
 #include "settings/solar_heater_menu.h"
 #include "support/tone_log.h"
 #include "support/widget_fixture.h"
-#include "terminal/display.h"
+#include "panel/display.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "support/link_fixture.h"
-#include "terminal/keyboard_state.h"
+#include "panel/keyboard_state.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "session/controller_status.h"
 #include "support/connected_fixture.h"
 #include "support/tone_log.h"
-#include "terminal/display.h"
+#include "panel/display.h"
 
 #include <algorithm>
 #include <string>

@@ -2,7 +2,7 @@
 // and their phase, keys honoured at the end of a pane, the log file byte for
 // byte with its failures, server mode, and the alarm-reset prompts that
 // follow the screen.
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "link/packet.h"
 #include "monitor/info_screen.h"
 #include "monitor/monitor_state.h"
@@ -10,10 +10,10 @@
 #include "support/connected_fixture.h"
 #include "support/info_screen_fixture.h"
 #include "support/widget_fixture.h"
-#include "terminal/console.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
+#include "console/console.h"
+#include "panel/hooks.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
 
 #include <string>
 #include <vector>

@@ -6,9 +6,9 @@
 #include "support/program_fixture.h"
 #include "support/terminal_keys.h"
 #include "support/tone_log.h"
-#include "terminal/display.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
+#include "panel/display.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // The boxed line entry and the character filter.
 #include "connect/line_entry.h"
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "support/program_fixture.h"
-#include "terminal/console.h"
+#include "console/console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "link/transactions.h"
 #include "support/link_fixture.h"
 #include "platform/screen.h"
-#include "terminal/message_box.h"
+#include "console/message_box.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // stale bytes, the reply checks, the carrier test, the tries of a
 // transaction and the link statistics.
 #include "connect/identification.h"
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "support/link_fixture.h"

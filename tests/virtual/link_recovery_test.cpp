@@ -10,7 +10,7 @@
 #include "session/session.h"
 #include "support/scripted_peer.h"
 #include "support/sim_peer.h"
-#include "terminal/message_box.h"
+#include "console/message_box.h"
 
 #include <gtest/gtest.h>
 

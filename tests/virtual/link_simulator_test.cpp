@@ -2,7 +2,7 @@
 // data mode: values make the round trip, and every kind of spoilt reply costs
 // exactly one try that begins with a burst.
 #include "connect/identification.h"
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "link/packet.h"
 #include "link/transactions.h"
 #include "support/scripted_peer.h"

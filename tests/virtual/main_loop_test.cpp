@@ -5,7 +5,7 @@
 #include "support/connection_fixture.h"
 #include "support/program_fixture.h"
 #include "support/sim_peer.h"
-#include "terminal/console.h"
+#include "console/console.h"
 
 #include <memory>
 #include <string>

@@ -4,12 +4,12 @@
 #include "session/controller_status.h"
 #include "support/tone_log.h"
 #include "support/widget_fixture.h"
-#include "terminal/console.h"
-#include "terminal/display.h"
-#include "terminal/front_panel.h"
-#include "terminal/hooks.h"
-#include "terminal/keyboard.h"
-#include "terminal/menu.h"
+#include "console/console.h"
+#include "panel/display.h"
+#include "panel/front_panel.h"
+#include "panel/hooks.h"
+#include "panel/keyboard.h"
+#include "panel/menu.h"
 
 #include <string>
 #include <vector>

@@ -3,10 +3,11 @@
 // the electrode display.
 #include "monitor/monitor_state.h"
 #include "monitor/periodic_tasks.h"
+#include "panel/electrodes.h"
 #include "session/controller_status.h"
 #include "support/connected_fixture.h"
-#include "terminal/console.h"
-#include "terminal/display.h"
+#include "console/console.h"
+#include "panel/display.h"
 
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 // controller calls in: each call is answered, identified, shown twice,
 // logged and hung up, and the next one awaited.
 #include "connect/connection.h"
+#include "connect/modem_dialogue.h"
 #include "support/connection_fixture.h"
 #include "support/program_fixture.h"
 #include "support/server_calls.h"

@@ -1,6 +1,7 @@
 // Server mode: the box with the call count, the wait for RING, answering,
 // the missed call and giving up.
 #include "connect/connection.h"
+#include "connect/modem_dialogue.h"
 #include "connect/identification.h"
 #include "link/packet.h"
 #include "link/transactions.h"

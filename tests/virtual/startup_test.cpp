@@ -1,5 +1,5 @@
 // Start-up: command line, fernwartung.ini, port choice, port set-up.
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "support/program_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "settings/statistics.h"
 #include "support/tone_log.h"
 #include "support/widget_fixture.h"
-#include "terminal/display.h"
+#include "panel/display.h"
 
 #include <algorithm>
 #include <functional>

@@ -7,8 +7,8 @@
 #include "settings/system_menu.h"
 #include "support/tone_log.h"
 #include "support/widget_fixture.h"
-#include "terminal/keyboard.h"
-#include "terminal/keyboard_state.h"
+#include "panel/keyboard.h"
+#include "panel/keyboard_state.h"
 
 #include <algorithm>
 #include <string>

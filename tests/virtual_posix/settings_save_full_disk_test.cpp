@@ -1,7 +1,7 @@
 // Saving fernwartung.ini onto a full disk (a file size limit makes the
 // temporary file's write fail as a full disk would).
 #include "connect/identification.h"
-#include "connect/startup.h"
+#include "session/startup_state.h"
 #include "support/connection_fixture.h"
 
 #include <sys/resource.h>

@@ -1,0 +1,6 @@
+// The connection cycle: connect, save typed-in settings, identify the
+// controller, load its settings memory and hand over to the main loop.
+#pragma once
+
+// Never returns: the program ends through the fatal box or the exit path.
+[[noreturn]] void runConnectionCycle();
