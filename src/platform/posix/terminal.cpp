@@ -16,6 +16,9 @@
 #include "platform/posix/terminal.h"
 
 #include "platform/posix/fd_io.h"
+// The terminating-signal handler here takes the ports' exclusive flag off,
+// and the port code installs that handler when it opens a port: one way out
+// serves both, so the two units include each other (recursive by design).
 #include "platform/posix/serial.h"
 
 #include <cerrno>
