@@ -69,7 +69,7 @@ constexpr int STOP_PATIENCE_MS = 10000;
 
 // What the program writes last: normal character set, colours reset, title
 // back, normal screen, cursor shown.
-const std::string LEAVE_SCREEN = "\x18\x1b(B\x1b[0m\x1b[23;0t\x1b[?1049l\x1b[?25h";
+const std::string LEAVE_SCREEN = "\x18\x1b(B\x1b[0m\x1b[H\x1b[2J\x1b[23;0t\x1b[?1049l\x1b[?25h";
 
 const Bytes SYNC_BURST{0xF2, 0xBD, 0xE2, 0xBC, 0xF4, 0xEE, 0xE4, 0xD7,
                        0xF1, 0xB8, 0xE6, 0x0D, 0x3B, 0x8F, 0x4F, 0x1C};

@@ -151,6 +151,26 @@ TEST(Renderer, ColoursInAnsiOrder) {
     for (const auto& [attr, sgr] : table) EXPECT_EQ(posix::sgrParameters(attr), sgr) << "attribute " << int(attr);
 }
 
+// Where bold makes a foreground bright (the Linux console), bold stays on
+// until it is switched off: a normal foreground switches it off, a bright
+// one is sent as ever; the background is left alone.
+TEST(Renderer, NormalColoursSwitchBoldOffWhereBoldIsBright) {
+    const std::vector<std::pair<uint8_t, std::string>> table = {
+        {0x9F, "97;104"}, {0x97, "22;37;104"}, {0xA8, "90;102"}, {0x07, "22;37;40"}, {0x70, "22;30;47"},
+    };
+    for (const auto& [attr, sgr] : table)
+        EXPECT_EQ(posix::sgrParameters(attr, true), sgr) << "attribute " << int(attr);
+
+    posix::Renderer renderer;
+    renderer.setBoldIsBright(true);
+    ScreenCells cells{};
+    for (Cell& cell : cells) cell = Cell{' ', 0x07};
+    cells[0] = Cell{'A', 0x9F};
+    std::string out;
+    renderer.render(cells, 0, 0, false, out);
+    EXPECT_NE(out.find("\x1b[97;104mA\x1b[22;37;40m "), std::string::npos) << out;
+}
+
 }  // namespace
 
 namespace {

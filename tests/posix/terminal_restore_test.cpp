@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -141,6 +143,11 @@ protected:
     // Ends the program if still running and removes its terminal and
     // directory; the fixture can start another run.
     void finish() {
+        if (simulator_ > 0) {
+            ::kill(simulator_, SIGKILL);
+            ::waitpid(simulator_, nullptr, 0);
+            simulator_ = -1;
+        }
         if (job_ > 0 && !exited_) ::kill(job_, SIGKILL);
         if (child_ > 0 && !exited_) {
             ::kill(child_, SIGKILL);
@@ -222,7 +229,44 @@ protected:
             << "output does not end by showing the cursor";
     }
 
+    // The controller simulator behind COM1 of the program's directory, its
+    // output in sim.log there; call from start()'s prepare.
+    void startSimulator(const fs::path& dir, const std::vector<std::string>& options) {
+        fs::remove(dir / "COM1");
+        std::vector<std::string> args{FERNWARTUNG_SIM_BIN, "--dir", dir.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        simulator_ = ::fork();
+        ASSERT_GE(simulator_, 0);
+        if (simulator_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            const int log = ::open((dir / "sim.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int none = ::open("/dev/null", O_RDONLY);
+            ::dup2(none, 0);
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        const uint64_t deadline = nowMs() + PATIENCE_MS;
+        while (!fs::is_symlink(dir / "COM1") && nowMs() < deadline) ::usleep(20000);
+        ASSERT_TRUE(fs::is_symlink(dir / "COM1")) << "the simulator made no COM1";
+    }
+
+    bool awaitSimulatorSays(const std::string& text) {
+        uint64_t deadline = nowMs() + PATIENCE_MS;
+        while (nowMs() < deadline) {
+            std::ifstream in(dir_ / "sim.log");
+            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (log.find(text) != std::string::npos) return true;
+            readSome(50);
+        }
+        return false;
+    }
+
     int master_ = -1, slave_ = -1;
+    pid_t simulator_ = -1;
     pid_t child_ = -1;
     pid_t job_ = -1;
     std::vector<std::pair<std::string, std::string>> environment_;  // set in the program's environment
@@ -281,6 +325,60 @@ TEST_F(ProgramInTerminal, WaitsForABigEnoughTerminal) {
     int status = 0;
     ASSERT_TRUE(waitForEnd(status));
     expectTerminalGivenBack();
+}
+
+// The request to become 80 x 25 goes out once when the terminal becomes too
+// small, never when it fits, and not again after the terminal answered it
+// by resizing, nor while the user enlarges it step by step.
+TEST_F(ProgramInTerminal, AsksForTheSizeOnlyWhenTooSmallAndOnlyOnce) {
+    const std::string RESIZE_REQUEST = "\x1b[8;25;80t";
+    struct Size {
+        unsigned short columns, rows;
+        std::string shown;  // what the program shows at that size
+        size_t requests;    // resize requests sent so far
+    };
+    const std::string tooSmall = "mindestens 80 x 25";
+    struct Case {
+        const char* name;
+        std::vector<Size> sizes;  // the first at the start, the rest resized to
+    };
+    const Case cases[] = {
+        {"80 x 25 fits", {{80, 25, PORT_PROMPT, 0}}},
+        {"bigger fits", {{132, 43, PORT_PROMPT, 0}, {100, 30, PORT_PROMPT, 0}}},
+        {"one column short", {{79, 25, tooSmall, 1}}},
+        {"one row short", {{80, 24, tooSmall, 1}}},
+        {"the terminal answers, the user enlarges it later",
+         {{60, 20, tooSmall, 1}, {80, 25, PORT_PROMPT, 1}, {100, 30, PORT_PROMPT, 1}}},
+        {"the terminal ignores it, the user enlarges it step by step",
+         {{60, 20, tooSmall, 1}, {70, 24, "(jetzt 70 x 24)", 1}, {80, 25, PORT_PROMPT, 1}}},
+        // Made too small again after it fitted: a new request, once.
+        {"shrunk again after it was answered",
+         {{60, 20, tooSmall, 1}, {80, 25, PORT_PROMPT, 1}, {70, 20, tooSmall, 2}, {60, 20, "(jetzt 60 x 20)", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.sizes[0].columns, c.sizes[0].rows);
+        size_t mark = 0;
+        for (const Size& size : c.sizes) {
+            SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+            if (&size != &c.sizes[0]) {
+                mark = output_.size();
+                winsize resized{size.rows, size.columns, 0, 0};
+                ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &resized), 0);  // the program gets SIGWINCH
+            }
+            ASSERT_TRUE(awaitOutputAfter(mark, size.shown)) << output_.substr(mark);
+            size_t requests = 0;
+            for (size_t at = output_.find(RESIZE_REQUEST); at != std::string::npos;
+                 at = output_.find(RESIZE_REQUEST, at + 1))
+                ++requests;
+            EXPECT_EQ(requests, size.requests);
+        }
+        ASSERT_EQ(::kill(child_, SIGTERM), 0);
+        int status = 0;
+        ASSERT_TRUE(waitForEnd(status));
+        expectTerminalGivenBack();
+        finish();
+    }
 }
 
 // Ctrl-Z from the shell's side: stopped, the job has given the terminal
@@ -352,6 +450,135 @@ TEST_F(ProgramInTerminal, DrawsInTheCharacterSetOfItsLocale) {
         expectTerminalGivenBack();
         finish();
     }
+}
+
+// A German locale in Latin-1 (ISO-8859-1), made once for this process in a
+// folder of its own (LOCPATH), whatever locales the machine has; empty when
+// the locale sources (Debian's locales package) are missing.
+const std::string& latin1LocalePath() {
+    static const std::string path = [] {
+        const fs::path dir = fs::temp_directory_path() / ("fw-locale-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        const std::string command =
+            "localedef -i de_DE -f ISO-8859-1 '" + (dir / "de_DE.ISO-8859-1").string() + "' >/dev/null 2>&1";
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(fs::temp_directory_path() / ("fw-locale-" + std::to_string(::getpid())), ec);
+        });
+        return std::system(command.c_str()) == 0 ? dir.string() : std::string();
+    }();
+    return path;
+}
+
+// The SGR sequences of an output, each as its list of parameters.
+std::vector<std::vector<int>> sgrSequences(const std::string& output) {
+    std::vector<std::vector<int>> all;
+    for (size_t at = output.find("\x1b["); at != std::string::npos; at = output.find("\x1b[", at + 2)) {
+        size_t end = at + 2;
+        while (end < output.size() && (std::isdigit(static_cast<unsigned char>(output[end])) || output[end] == ';'))
+            ++end;
+        if (end >= output.size() || output[end] != 'm') continue;
+        std::vector<int> parameters;
+        int value = 0;
+        for (size_t i = at + 2; i <= end; ++i) {
+            if (output[i] == ';' || i == end) {
+                parameters.push_back(value);
+                value = 0;
+            } else {
+                value = value * 10 + (output[i] - '0');
+            }
+        }
+        all.push_back(parameters);
+    }
+    return all;
+}
+
+// The terminals the program meets: GNU screen, xterm-likes and the Linux
+// console, in UTF-8 and Latin-1 locales. Each draws the port prompt in its
+// character set, takes a typed umlaut in its encoding, and leaves a clean
+// screen (screen and the Linux console may have no alternate screen to
+// leave). On the Linux console a bright foreground (90-97) switches on bold,
+// which a later normal colour does not switch off: there every normal
+// foreground comes with 22; xterm-likes get the same bytes as ever.
+TEST_F(ProgramInTerminal, OnTheTerminalsUsersHave) {
+    struct Case {
+        const char* name;
+        const char* locale;
+        const char* term;
+        const char* boxPiece;  // a piece of the port prompt's frame
+        const char* umlaut;    // "ä" as the terminal sends and shows it
+        const char* keyText;   // "zum beenden eine Taste drücken"
+        bool boldIsBright;
+    };
+    const Case cases[] = {
+        {"GNU screen", "C.UTF-8", "screen", "═", "\xC3\xA4", "Taste drücken", false},
+        {"xterm-256color", "C.UTF-8", "xterm-256color", "═", "\xC3\xA4", "Taste drücken", false},
+        {"Linux console, UTF-8", "C.UTF-8", "linux", "═", "\xC3\xA4", "Taste drücken", true},
+        {"Linux console, Latin-1", "de_DE.ISO-8859-1", "linux", "\x1b(0", "\xE4", "Taste dr\xFC" "cken", true},
+        {"xterm, Latin-1", "de_DE.ISO-8859-1", "xterm", "\x1b(0", "\xE4", "Taste dr\xFC" "cken", false},
+    };
+    const std::string leave = "\x1b[0m\x1b[H\x1b[2J\x1b[23;0t\x1b[?1049l\x1b[?25h";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool latin1 = std::string(c.locale).find("8859") != std::string::npos;
+        if (latin1 && latin1LocalePath().empty()) {
+            ADD_FAILURE() << "no Latin-1 locale could be made (localedef, Debian's locales package)";
+            continue;
+        }
+        environment_ = {{"LC_ALL", c.locale}, {"TERM", c.term}};
+        if (latin1) environment_.emplace_back("LOCPATH", latin1LocalePath());
+        start(80, 25);
+        ASSERT_TRUE(waitForOutput(PORT_PROMPT)) << output_;
+        EXPECT_NE(output_.find(c.boxPiece), std::string::npos) << "box pieces";
+        // The prompt takes only ASCII: the umlaut is one key that it
+        // ignores, and the digit after it is not lost to a multi-byte
+        // sequence.
+        const size_t typed = output_.size();
+        type(std::string(c.umlaut) + "1");
+        EXPECT_TRUE(awaitOutputAfter(typed, "1")) << "the digit after the umlaut is lost";
+        EXPECT_EQ(output_.find(c.umlaut, typed), std::string::npos) << "the umlaut reached the prompt";
+        type("\x1b");
+        ASSERT_TRUE(waitForOutput(c.keyText)) << output_;
+        type("x");
+        int status = 0;
+        ASSERT_TRUE(waitForEnd(status)) << "program did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        expectTerminalGivenBack();
+        EXPECT_TRUE(output_.size() >= leave.size() && output_.compare(output_.size() - leave.size(), leave.size(), leave) == 0)
+            << "the screen is not cleared before it is left";
+
+        bool brightSeen = false, normalAfterBright = false;
+        for (const std::vector<int>& sgr : sgrSequences(output_)) {
+            const bool normal = std::any_of(sgr.begin(), sgr.end(), [](int p) { return p >= 30 && p <= 37; });
+            const bool reset = std::any_of(sgr.begin(), sgr.end(), [](int p) { return p == 22 || p == 0; });
+            brightSeen |= std::any_of(sgr.begin(), sgr.end(), [](int p) { return p >= 90 && p <= 97; });
+            if (normal && brightSeen) normalAfterBright = true;
+            if (c.boldIsBright) {
+                if (normal) {
+                    EXPECT_TRUE(reset) << "a normal colour without 22";
+                }
+            } else {
+                EXPECT_EQ(std::count(sgr.begin(), sgr.end(), 22), 0);
+            }
+        }
+        EXPECT_TRUE(normalAfterBright) << "the screen had no normal colour after a bright one to check";
+        finish();
+    }
+}
+
+// A telephone number typed in a Latin-1 terminal: the umlaut (0xE4) is one
+// key, which the line entry does not take, and the digits after it are not
+// lost to a multi-byte sequence: the modem dials all of them.
+TEST_F(ProgramInTerminal, TelephoneNumberTypedInALatin1Terminal) {
+    ASSERT_FALSE(latin1LocalePath().empty()) << "no Latin-1 locale could be made (localedef, Debian's locales package)";
+    environment_ = {{"LC_ALL", "de_DE.ISO-8859-1"}, {"TERM", "xterm"}, {"LOCPATH", latin1LocalePath()}};
+    start(80, 25, [this](const fs::path& dir) {
+        startSimulator(dir, {"--mode", "modem", "--dial-delay", "300"});
+        std::ofstream(dir / "fernwartung.ini", std::ios::binary) << "1\n\n\n1234\n";
+    });
+    ASSERT_TRUE(waitForOutput("Telefonnummer eingeben")) << output_;
+    type("0,12\xE4" "34\r");
+    EXPECT_TRUE(awaitSimulatorSays("modem: dialling 0,1234")) << "not dialled with the number's digits";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // handshake, dialling with the pin check, the CONNECT wait and settling.
 #include "connect/connection.h"
 #include "connect/identification.h"
+#include "connect/modem_dialogue.h"
 #include "link/packet.h"
 #include "support/connection_fixture.h"
 
@@ -272,6 +273,117 @@ TEST_F(ConnectionTest, ConnectWaitCountsDown) {
         if (c.escWhenShown.empty()) {
             EXPECT_TRUE(everShown("Warte noch 00 Sekunden auf Verbindung"));
         }
+    }
+}
+
+// The banners of the dialogue as the user sees them come and go: "+" when
+// one appears, "-" when it is gone, with the time since the modem probe
+// began (server mode probes again after each call). The hang-up banner of
+// the way out comes whenever the user leaves: only its order.
+std::vector<std::string> bannerEvents;
+std::vector<std::string> bannersUp;
+uint64_t probeStart = 0;
+
+void followBanners(uint64_t now, const std::string& screen) {
+    struct Banner {
+        const char* text;
+        bool timed;
+    };
+    static const Banner BANNERS[] = {
+        {"suche Gerät oder Modem", true},         {"versuche Modem Initialisierungsstring", true},
+        {"Fehler bitte Initstring prüfen", true}, {"Telefonnummer wählen", true},
+        {"warte auf Modemverbindung", true},     {"Modem legt jetzt auf", false},
+        {"       Servermodus       ", true},      {"Verbindung herstellen", true},
+    };
+    for (const Banner& banner : BANNERS) {
+        const bool shown = screen.find(banner.text) != std::string::npos;
+        const auto up = std::find(bannersUp.begin(), bannersUp.end(), banner.text);
+        if (shown == (up != bannersUp.end())) continue;
+        if (shown && &banner == &BANNERS[0]) probeStart = now;
+        bannerEvents.push_back((banner.timed ? std::to_string(now - probeStart) + " " : std::string()) +
+                               (shown ? "+ " : "- ") + banner.text);
+        if (shown) bannersUp.push_back(banner.text);
+        else bannersUp.erase(up);
+    }
+}
+
+TEST_F(ConnectionTest, BannersComeAndGo) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::set<std::string> refused;
+        std::string keysAtPrompt;
+        std::vector<std::string> events;
+        bool server = false;  // a call answered in server mode, then given up
+    };
+    const std::string edit = std::string(SECOND_INIT.size(), '\b') + "AT&F" + KEY_ENTER;
+    // From the dial on, the same for every modem: the dial box until CONNECT
+    // is seen (the modem answers 5 s after the dial, the connect line is read
+    // a byte per 50 ms), the settling banner from 3 s after it until the line
+    // has been quiet for 3 s and the pin has been checked (one register read,
+    // 69 ms), and the hang-up banner on the way out.
+    auto with = [](std::vector<std::string> probe, uint64_t dialAt) {
+        const uint64_t connectSeen = dialAt + 5000 + 450;
+        const uint64_t settled = connectSeen + 3000 + 3000 + 69;
+        for (const std::string& event :
+             {std::to_string(dialAt) + " + Telefonnummer wählen", std::to_string(connectSeen) + " - Telefonnummer wählen",
+              std::to_string(connectSeen + 3000) + " + warte auf Modemverbindung",
+              std::to_string(settled) + " - warte auf Modemverbindung", std::string("+ Modem legt jetzt auf"),
+              std::string("- Modem legt jetzt auf")})
+            probe.push_back(event);
+        return probe;
+    };
+    const Case cases[] = {
+        // The first banner is gone after its wait, before the cable is rung.
+        {"cable", Kind::Cable, {}, "", {"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem"}},
+        {"modem", Kind::Modem, {}, "",
+         with({"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem"}, 3000)},
+        // The second banner stays up over the built-in strings until one is taken.
+        {"init string retried once", Kind::Modem, {"ATZ"}, "",
+         with({"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem",
+               "3000 + versuche Modem Initialisierungsstring", "6000 - versuche Modem Initialisierungsstring"},
+              6000)},
+        {"init string retried twice", Kind::Modem, {"ATZ", DEFAULT_INIT}, "",
+         with({"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem",
+               "3000 + versuche Modem Initialisierungsstring", "9000 - versuche Modem Initialisierungsstring"},
+              9000)},
+        // It goes before the user is asked for a string of his own.
+        {"init string asked for", Kind::Modem, {"ATZ", DEFAULT_INIT, SECOND_INIT}, edit,
+         with({"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem",
+               "3000 + versuche Modem Initialisierungsstring", "9000 - versuche Modem Initialisierungsstring",
+               "9000 + Fehler bitte Initstring prüfen", "9000 - Fehler bitte Initstring prüfen"},
+              12000)},
+        // The call box until RING, the answer's box until CONNECT is seen
+        // (200 ms and the connect line's 450), the settling banner from 3 s
+        // after it for 3 s; after the call the probe again, and the call box
+        // until it is given up.
+        {"server mode", Kind::Modem, {}, "",
+         {"0 + suche Gerät oder Modem", "3000 - suche Gerät oder Modem", "3000 +        Servermodus       ",
+          "10000 -        Servermodus       ", "10000 + Verbindung herstellen", "10650 - Verbindung herstellen",
+          "13650 + warte auf Modemverbindung", "16650 - warte auf Modemverbindung", "0 + suche Gerät oder Modem",
+          "3000 - suche Gerät oder Modem", "3000 +        Servermodus       ", "3000 -        Servermodus       "},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextCase(c.kind);
+        peer.refused = c.refused;
+        controllerAnswers(c.kind == Kind::Modem && !c.server);
+        writeFile("fernwartung.ini", c.kind == Kind::Modem ? "1\n0815\nATZ\n1234\n" : "1\n\n\n\n");
+        if (c.server) {
+            peer.answerDelayMs = 200;
+            peer.ringAt(10000);
+            virt::keysWheneverScreenShows("1 Anruf", "x");  // given up while waiting for the next
+        }
+        if (!c.keysAtPrompt.empty()) virt::keysWhenScreenShows("Fehler bitte Initstring prüfen", c.keysAtPrompt);
+        bannerEvents.clear();
+        bannersUp.clear();
+        probeStart = 0;
+        virt::watchScreen(followBanners);
+
+        EXPECT_EQ(run(c.server ? std::vector<std::string>{"/s"} : std::vector<std::string>{}), 1);
+        EXPECT_TRUE(linkState.cableLink || linkState.modemLink || connectionState.callCount == 1) << "connected";
+        EXPECT_EQ(bannerEvents, c.events);
     }
 }
 

@@ -97,6 +97,7 @@ bool openScreen() {
     if (console.open || !posix::outputIsTerminal()) return true;
     posix::screenTakenOver();
     console.renderer.setCharset(posix::terminalCharset(), posix::terminalHasLineDrawing());
+    console.renderer.setBoldIsBright(posix::terminalBoldIsBright());
     if (!posix::writeTerminal(enterSequence())) return false;
     console.open = true;
     console.sizeChecked = false;

@@ -97,12 +97,17 @@ void Renderer::setCharset(Charset charset, bool lineDrawing) {
     invalidate();
 }
 
-std::string sgrParameters(uint8_t attr) {
+void Renderer::setBoldIsBright(bool boldIsBright) {
+    boldIsBright_ = boldIsBright;
+    invalidate();
+}
+
+std::string sgrParameters(uint8_t attr, bool boldIsBright) {
     int fg = attr & 0x0F;
     int bg = attr >> 4;
     int fgCode = (fg & 8 ? 90 : 30) + ansiColour(fg);
     int bgCode = (bg & 8 ? 100 : 40) + ansiColour(bg);
-    return std::to_string(fgCode) + ";" + std::to_string(bgCode);
+    return (boldIsBright && !(fg & 8) ? "22;" : "") + std::to_string(fgCode) + ";" + std::to_string(bgCode);
 }
 
 void Renderer::invalidate() {
@@ -129,7 +134,7 @@ void Renderer::render(const ScreenCells& cells, int column, int row, bool cursor
             if (valid_ && cell == seen) continue;
             moveTo(c, r, out);
             if (cell.attr != attr_) {
-                out += "\x1b[" + sgrParameters(cell.attr) + "m";
+                out += "\x1b[" + sgrParameters(cell.attr, boldIsBright_) + "m";
                 attr_ = cell.attr;
             }
             if (charset_ == Charset::Utf8) {

@@ -17,7 +17,9 @@ namespace posix {
 
 // SGR parameters ("97;104") for a console attribute: background nibble << 4
 // | foreground nibble, bit 0 blue, bit 1 green, bit 2 red, bit 3 bright.
-std::string sgrParameters(uint8_t attr);
+// Where bold is what makes a foreground bright (the Linux console), a
+// normal foreground switches bold off ("22;37;104").
+std::string sgrParameters(uint8_t attr, bool boldIsBright = false);
 
 // One code page 437 byte as the terminal shows it: its bytes, and whether
 // they are meant for the VT100 line-drawing set. Every byte takes one cell.
@@ -33,6 +35,8 @@ class Renderer {
 public:
     // The terminal's character set; UTF-8 until told otherwise.
     void setCharset(Charset charset, bool lineDrawing);
+    // Normal foregrounds switch bold off (see sgrParameters).
+    void setBoldIsBright(bool boldIsBright);
     // Appends to out what brings the terminal from its last known state to
     // the grid, the cursor position and the cursor visibility given.
     void render(const ScreenCells& cells, int column, int row, bool cursorVisible, std::string& out);
@@ -51,6 +55,7 @@ private:
     int cursorShown_ = -1;  // 0 hidden, 1 shown, -1 unknown
     Charset charset_ = Charset::Utf8;
     bool lineDrawing_ = false;
+    bool boldIsBright_ = false;
     int lineSet_ = -1;  // the line-drawing set is in force: 1, ASCII: 0, -1 unknown
 };
 

@@ -13,18 +13,27 @@ constexpr int OUTPUT_FD = 1;
 constexpr int INPUT_FD = 0;
 
 // What puts the terminal back after the screen was taken over: the normal
-// character set, colours reset, the title the user had, the normal screen,
-// the cursor shown. CAN first, so a sequence cut short by a signal cannot
-// swallow the rest.
-inline constexpr std::string_view LEAVE_SCREEN = "\x18\x1b(B\x1b[0m\x1b[23;0t\x1b[?1049l\x1b[?25h";
+// character set, colours reset, the screen cleared (a terminal without an
+// alternate screen, the Linux console or GNU screen without "altscreen",
+// would otherwise keep our picture under the shell), the title the user had,
+// the normal screen, the cursor shown. CAN first, so a sequence cut short by
+// a signal cannot swallow the rest.
+inline constexpr std::string_view LEAVE_SCREEN =
+    "\x18\x1b(B\x1b[0m\x1b[H\x1b[2J\x1b[23;0t\x1b[?1049l\x1b[?25h";
 
 // What the terminal can show, from the locale's character set
 // (nl_langinfo(CODESET) under the user's LC_ALL/LC_CTYPE/LANG).
 enum class Charset { Utf8, Latin1, Ascii };
 Charset terminalCharset();
+// The character set a codeset name stands for, in any case, with or without
+// its "-" and "_"; anything unknown (and no name at all) is ASCII.
+Charset charsetOfCodeset(const char* codeset);
 // Box pieces come from the VT100 line-drawing set where the terminal has one
 // (every terminal but a dumb one), else from plain ASCII.
 bool terminalHasLineDrawing();
+// The Linux console shows a bright foreground (90-97) by switching bold on,
+// and bold stays on through later normal colours until it is switched off.
+bool terminalBoldIsBright();
 
 bool outputIsTerminal();
 // Writes to the terminal; partial writes and interruptions are handled.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <deque>
+#include <utility>
 
 namespace virt {
 namespace {
@@ -54,6 +55,7 @@ struct VirtualState {
     int beeps = 0;
     std::vector<std::string> reports;
     std::vector<std::string> history;
+    std::function<void(uint64_t, const std::string&)> screenWatcher;
     ScreenCells lastFlushed{};
     bool anyFlush = false;
     std::vector<Sleep> sleeps;
@@ -193,6 +195,7 @@ int beepCount() { return state.beeps; }
 const std::vector<std::string>& headlessReports() { return state.reports; }
 std::string windowTitle() { return screen.title; }
 const std::vector<std::string>& screenHistory() { return state.history; }
+void watchScreen(std::function<void(uint64_t, const std::string&)> watcher) { state.screenWatcher = std::move(watcher); }
 const std::vector<Sleep>& sleeps() { return state.sleeps; }
 const std::vector<Sleep>& keyWaits() { return state.keyWaits; }
 bool portOpen(int number) { return number >= 1 && number <= 8 && state.ports[number].open; }
@@ -280,6 +283,7 @@ void flushScreen() {
     state.lastFlushed = screen.cells;
     state.history.push_back(virt::currentScreenText());
     if (state.history.size() > 64) state.history.erase(state.history.begin());
+    if (state.screenWatcher) state.screenWatcher(state.now, virt::currentScreenText());
 }
 
 void printPlain(const std::string& text) { state.plain += text; }

@@ -100,6 +100,9 @@ std::string windowTitle();
 // Copies of the grid taken at every flush the program made (every sleep and
 // key poll), newest last, at most the last 64.
 const std::vector<std::string>& screenHistory();
+// Called at every flush that shows a changed grid, with the time and the
+// grid as UTF-8: for a test that follows a whole run, beyond the history.
+void watchScreen(std::function<void(uint64_t now, const std::string& utf8Screen)> watcher);
 // Times at which the program slept, with the duration, for timing checks.
 struct Sleep {
     uint64_t at;

@@ -212,7 +212,15 @@ int waitReadable(int port, uint32_t timeoutMs) {
 bool modemStatus(int port, uint32_t& lines) {
     Port* p = portOf(port);
     DWORD status = 0;
-    if (!p || !::GetCommModemStatus(p->handle, &status)) return false;
+    if (!p) return false;
+    if (!::GetCommModemStatus(p->handle, &status)) {
+        // A port without modem-control lines (wine on a pseudo-terminal says
+        // exactly "not supported"): a null-modem cable with full handshake
+        // loopback, as on Linux. Any other error is a real failure.
+        if (::GetLastError() != ERROR_NOT_SUPPORTED) return false;
+        lines = LINE_CTS | LINE_DSR | LINE_CARRIER;
+        return true;
+    }
     lines = 0;
     if (status & MS_CTS_ON) lines |= LINE_CTS;
     if (status & MS_DSR_ON) lines |= LINE_DSR;
