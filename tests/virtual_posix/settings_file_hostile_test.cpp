@@ -2,7 +2,7 @@
 // a link planted where a temporary file could go is never followed, and a
 // FIFO in the ini's place does not hold the start.
 #include "connect/identification.h"
-#include "program/startup.h"
+#include "session/startup_state.h"
 #include "support/connection_fixture.h"
 
 #include <sys/stat.h>

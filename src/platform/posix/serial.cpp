@@ -11,7 +11,6 @@
 #include "platform/platform.h"
 
 #include "platform/posix/fd_io.h"
-#include "platform/posix/serial.h"
 #include "platform/posix/terminal.h"
 
 #include <algorithm>
@@ -61,13 +60,17 @@ struct OpenPorts {
 };
 OpenPorts openPorts;
 
-void releaseAtExit() { posix::releasePorts(); }
+// Safe in a signal handler: one ioctl per open port.
+void releasePorts() {
+    for (auto& slot : openPorts.fds)
+        if (slot >= 0) ::ioctl(slot, TIOCNXCL);
+}
 
 void remember(int fd) {
     if (!openPorts.exitHookSet) {
         openPorts.exitHookSet = true;
-        std::atexit(releaseAtExit);
-        posix::catchTerminatingSignals();
+        std::atexit(releasePorts);
+        posix::catchTerminatingSignals(releasePorts);
     }
     for (auto& slot : openPorts.fds)
         if (slot < 0) {
@@ -264,9 +267,3 @@ void closePort(int port) {
     ::close(port);
 }
 
-namespace posix {
-void releasePorts() {
-    for (auto& slot : openPorts.fds)
-        if (slot >= 0) ::ioctl(slot, TIOCNXCL);
-}
-}  // namespace posix

@@ -16,10 +16,6 @@
 #include "platform/posix/terminal.h"
 
 #include "platform/posix/fd_io.h"
-// The terminating-signal handler here takes the ports' exclusive flag off,
-// and the port code installs that handler when it opens a port: one way out
-// serves both, so the two units include each other (recursive by design).
-#include "platform/posix/serial.h"
 
 #include <cerrno>
 #include <clocale>
@@ -49,6 +45,7 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 int wakePipe[2] = {-1, -1};
 bool handlersInstalled = false;
+void (*volatile releaseOnSignal)() = nullptr;  // the serial ports' exclusive flags
 struct sigaction stopAction {};
 
 void emergencyRestore() {
@@ -68,7 +65,7 @@ void wake() {
 
 void onTerminate(int sig) {
     int savedErrno = errno;
-    releasePorts();
+    if (releaseOnSignal) releaseOnSignal();
     emergencyRestore();
     // SA_RESETHAND put the default action back; it strikes once we return
     // (a fault strikes again at the same instruction).
@@ -155,9 +152,7 @@ void installHandlers() {
     std::atexit(restoreTerminal);
 }
 
-}  // namespace
-
-Charset charsetOfCodeset(const char* codeset) {
+Charset charsetOf(const char* codeset) {
     const std::string name = codeset ? codeset : "";
     std::string key;
     for (char c : name)
@@ -168,14 +163,16 @@ Charset charsetOfCodeset(const char* codeset) {
     return Charset::Ascii;
 }
 
+}  // namespace
+
 Charset terminalCharset() {
     static const Charset charset = [] {
         // Asked once, with the user's locale in force only for the question:
         // the program's own text handling stays in the "C" locale.
         const char* current = std::setlocale(LC_CTYPE, nullptr);
         const std::string previous = current ? current : "C";
-        if (!std::setlocale(LC_CTYPE, "")) return charsetOfCodeset(nullptr);
-        const Charset found = charsetOfCodeset(::nl_langinfo(CODESET));
+        if (!std::setlocale(LC_CTYPE, "")) return charsetOf(nullptr);
+        const Charset found = charsetOf(::nl_langinfo(CODESET));
         std::setlocale(LC_CTYPE, previous.c_str());
         return found;
     }();
@@ -185,11 +182,6 @@ Charset terminalCharset() {
 bool terminalHasLineDrawing() {
     const char* term = std::getenv("TERM");
     return term && *term && std::strcmp(term, "dumb") != 0;
-}
-
-bool terminalBoldIsBright() {
-    const char* term = std::getenv("TERM");
-    return term && std::strncmp(term, "linux", 5) == 0;
 }
 
 bool outputIsTerminal() { return ::isatty(OUTPUT_FD) == 1; }
@@ -225,7 +217,10 @@ void drainWake() {
     }
 }
 
-void catchTerminatingSignals() { installHandlers(); }
+void catchTerminatingSignals(void (*release)()) {
+    releaseOnSignal = release;
+    installHandlers();
+}
 
 void screenTakenOver() {
     installHandlers();

@@ -53,8 +53,9 @@ int wakeDescriptor();
 void drainWake();
 
 // Catches the terminating signals from now on, so that their way out puts
-// back what was taken (also without a screen: a port's exclusive flag).
-void catchTerminatingSignals();
+// back what was taken, also without a screen: release (safe in a signal
+// handler) runs first in the handler.
+void catchTerminatingSignals(void (*release)());
 // The screen was taken over; from now on every way out leaves it again.
 void screenTakenOver();
 // Puts the keyboard into raw mode, remembering its mode for the restore.
