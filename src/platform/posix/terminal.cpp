@@ -152,7 +152,9 @@ void installHandlers() {
     std::atexit(restoreTerminal);
 }
 
-Charset charsetOf(const char* codeset) {
+}  // namespace
+
+Charset charsetOfCodeset(const char* codeset) {
     const std::string name = codeset ? codeset : "";
     std::string key;
     for (char c : name)
@@ -163,16 +165,14 @@ Charset charsetOf(const char* codeset) {
     return Charset::Ascii;
 }
 
-}  // namespace
-
 Charset terminalCharset() {
     static const Charset charset = [] {
         // Asked once, with the user's locale in force only for the question:
         // the program's own text handling stays in the "C" locale.
         const char* current = std::setlocale(LC_CTYPE, nullptr);
         const std::string previous = current ? current : "C";
-        if (!std::setlocale(LC_CTYPE, "")) return charsetOf(nullptr);
-        const Charset found = charsetOf(::nl_langinfo(CODESET));
+        if (!std::setlocale(LC_CTYPE, "")) return charsetOfCodeset(nullptr);
+        const Charset found = charsetOfCodeset(::nl_langinfo(CODESET));
         std::setlocale(LC_CTYPE, previous.c_str());
         return found;
     }();
@@ -182,6 +182,11 @@ Charset terminalCharset() {
 bool terminalHasLineDrawing() {
     const char* term = std::getenv("TERM");
     return term && *term && std::strcmp(term, "dumb") != 0;
+}
+
+bool terminalBoldIsBright() {
+    const char* term = std::getenv("TERM");
+    return term && std::strncmp(term, "linux", 5) == 0;
 }
 
 bool outputIsTerminal() { return ::isatty(OUTPUT_FD) == 1; }
