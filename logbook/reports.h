@@ -32,17 +32,18 @@ std::string timeText(const SessionHead& session);  // 07:05:09
 enum class Report { TABLE, CSV, HTML };
 
 // A session as the reports need it: its header (without the file name),
-// its values and, for CSV, its rows already written.
+// its values and, for CSV, its passes' display lines as they were logged
+// (per pass the fourteen lines of PANE_WIDTH bytes, pane by pane), which is
+// less than the rows they become.
 struct SessionSummary : SessionHead {
     SessionValues values;
-    std::string csvRows;
+    std::string passLines;
 };
 SessionSummary summarize(const LogSession& session, Report report);
 // Each of these writes the whole report; the caller checks the stream.
 void writeTable(std::ostream& out, const std::vector<SessionSummary>& sessions);
 // RFC 4180, UTF-8 with a byte-order mark (so spreadsheets take the umlauts);
-// one row per pass, as csvRows() writes them for a session.
-std::string csvRows(const LogSession& session);
+// one row per pass.
 void writeCsv(std::ostream& out, const std::vector<SessionSummary>& sessions);
 // One self-contained page: per device a temperature chart and its sessions.
 void writeHtml(std::ostream& out, const std::vector<SessionSummary>& sessions);

@@ -58,7 +58,16 @@ SessionSummary summarize(const LogSession& session, Report report) {
     static_cast<SessionHead&>(summary) = session;
     summary.file.clear();  // no report names it; kept per session it would cost more than the rest
     summary.values = valuesOf(session);
-    if (report == Report::CSV) summary.csvRows = csvRows(session);
+    if (report == Report::CSV) {
+        summary.passLines.reserve(session.passes.size() * PANES * 2 * PANE_WIDTH);
+        for (const LogPass& pass : session.passes)
+            for (const auto& pane : pass.panes)
+                for (const std::string& line : pane) {
+                    std::string fixed = line.substr(0, PANE_WIDTH);
+                    fixed.resize(PANE_WIDTH, ' ');
+                    summary.passLines += fixed;
+                }
+    }
     return summary;
 }
 

@@ -239,3 +239,35 @@ TEST(Reports, HostileLogTextIsNeutralisedInEveryReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session whose closing lines are missing is in every report, marked.
+TEST(Reports, SessionsCutOffAreListedAndMarked) {
+    logbook::LogContents contents;
+    logbook::readLog("fernwartung.txt",
+                     header("Freibad ", "07:00:00", "01.12.26") + velmoraPass() + CLOSE +
+                         header("Freibad ", "08:00:00", "01.12.26") + velmoraPass() + "\r\n",
+                     contents);
+    ASSERT_EQ(contents.sessions.size(), 2u);
+    const auto& sessions = contents.sessions;
+
+    EXPECT_EQ(report(logbook::Report::TABLE, sessions),
+              "date        time      device    passes  alarm\n"
+              "2026-12-01  07:00:00  Freibad        1  no\n"
+              "2026-12-01  08:00:00  Freibad        1  no  (cut off)\n");
+
+    const std::vector<std::string> rows = lines(report(logbook::Report::CSV, sessions).substr(3), "\r\n");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(csvFields(rows[0]).back(), "cut off");
+    EXPECT_EQ(csvFields(rows[1]).back(), "no");
+    EXPECT_EQ(csvFields(rows[2]).back(), "yes");
+
+    const std::string html = report(logbook::Report::HTML, sessions);
+    EXPECT_NE(html.find("<td>07:00:00</td><td>1</td><td>26.5</td><td>42.0</td><td>nein</td><td>normal</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<td>08:00:00</td><td>1</td><td>26.5</td><td>42.0</td><td>nein</td><td>abgebrochen</td>"),
+              std::string::npos);
+}
+
+}  // namespace
