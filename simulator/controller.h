@@ -54,7 +54,7 @@ TextBlockLayout layoutOf(TextBlock block);
 struct ControllerConfig {
     int model = MODEL_VELMORA;  // 4, 5 or 6 (any 0..7 is sent as it is)
     int firmware = 20;          // 0..31; 14 and below answer in the old reply form
-    std::string name = "Testbad";  // device name, up to 8 characters
+    std::string name = "TESTBAD";  // device name, up to 8 characters the name editor can make
     int pin = 1234;             // 0..9999, kept in register 0x90
     bool present = true;        // bit 7 of the identification byte
     ClockTime clock{};          // the clock chip's time at construction

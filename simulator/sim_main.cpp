@@ -37,7 +37,7 @@ const char* const USAGE =
     "  --mode cable|modem   controller by cable, or behind a Hayes modem (default cable)\n"
     "  --model 4|5|6        4 VELMORA, 5 KRT04VEL, 6 KRT03VEL (default 4)\n"
     "  --firmware N         firmware version 0..31 (default 20; 14 and below: old replies)\n"
-    "  --device-name TEXT   device name, up to 8 characters (default Testbad)\n"
+    "  --device-name TEXT   device name, up to 8 characters (default TESTBAD)\n"
     "  --pin N              pin code 0..9999 (default 1234)\n"
     "  --absent             identification without the presence bit\n"
     "  --expert             the controller in the expert user mode (all menu entries)\n"

@@ -16,7 +16,6 @@ constexpr uint8_t FIRMWARE_BITS = 0x1F;
 constexpr uint8_t FIRMWARE_UNREPORTED = 14;
 constexpr uint8_t INPUTS_REGISTER = 3;
 constexpr uint16_t DRAIN_HIDDEN_BIT = 0x0080;
-constexpr size_t DEVICE_NAME_LENGTH = 8;
 }  // namespace
 
 void identifyDevice() {
@@ -34,10 +33,12 @@ void identifyDevice() {
     deviceIdentity.firmwareVersion = identification & FIRMWARE_BITS;
     if (deviceIdentity.firmwareVersion == 0) {
         deviceIdentity.firmwareVersion = FIRMWARE_UNREPORTED;
+        // No name is read: the previous caller's must not stand for this one.
+        deviceIdentity.deviceName.clear();
     } else {
         std::string name;
         readTextBlock(0, name);
-        deviceIdentity.deviceName = name.substr(0, DEVICE_NAME_LENGTH);
+        deviceIdentity.deviceName = deviceNameOf(name);
     }
 
     loadSettings();

@@ -38,19 +38,27 @@ void loadSettings() {
     restoreScreen();
 }
 
+// A link recovery in the middle of a save reloads the copy from the
+// controller, which then still holds the old values of the bytes not yet
+// written. So a save writes from its own snapshot of what the user stored,
+// and puts that back into the copy once the controller holds it.
 void saveSettings() {
+    const auto bytes = settingsMemory.settingsBytes;
+    const uint8_t displaySettings = settingsMemory.displaySettings;
     showWaitBanner("Einstellungen werden gesichert\n       bitte warten ...");
-    for (int i = 0; i < 4; ++i)
-        writeClock(static_cast<uint8_t>(FIRST_SETTINGS_ADDRESS + i), settingsMemory.settingsBytes[i]);
-    writeClock(DISPLAY_SETTINGS_ADDRESS, settingsMemory.displaySettings);
+    for (int i = 0; i < 4; ++i) writeClock(static_cast<uint8_t>(FIRST_SETTINGS_ADDRESS + i), bytes[i]);
+    writeClock(DISPLAY_SETTINGS_ADDRESS, displaySettings);
+    settingsMemory.settingsBytes = bytes;
+    settingsMemory.displaySettings = displaySettings;
     restoreScreen();
 }
 
 void saveSwitchingTime(int record) {
     // Only nine records exist; anything else would write over other memory.
     if (record < 0 || record >= RECORD_COUNT) return;
+    const auto stored = settingsMemory.switchingTimes[record];
     showWaitBanner("Schaltzeit wird gesichert\n     bitte warten ...");
-    for (int i = 0; i < RECORD_LENGTH; ++i)
-        writeClock(recordAddress(record, i), settingsMemory.switchingTimes[record][i]);
+    for (int i = 0; i < RECORD_LENGTH; ++i) writeClock(recordAddress(record, i), stored[i]);
+    settingsMemory.switchingTimes[record] = stored;
     restoreScreen();
 }

@@ -42,5 +42,5 @@ void writeTextBlock(int block, const std::string& text) {
         const auto high = static_cast<uint8_t>(field[2 * i + 1]);
         writeRegister(static_cast<uint8_t>(b.firstRegister + i), static_cast<uint16_t>(low | high << 8));
     }
-    if (block == 0) deviceIdentity.deviceName = field;
+    if (block == 0) deviceIdentity.deviceName = deviceNameOf(field);
 }

@@ -35,7 +35,7 @@ bool laterVelmora() { return deviceIdentity.deviceModel == MODEL_VELMORA && devi
 
 void drawBackwashPane() {
     runPeriodicTasks();
-    readRegister(4);
+    const uint16_t modes = readRegister(4);
     const uint8_t b = readRegister(7) >> 12;
     const uint8_t flags = controllerStatus.statusFlags;
     const uint8_t countdown = controllerStatus.valveCountdown;
@@ -45,7 +45,9 @@ void drawBackwashPane() {
     uint8_t lineState = b;  // what line 4 goes by
     bool repeat = false;
     auto stateText = [&](uint8_t s) {
-        const bool refilling = deviceIdentity.deviceModel == MODEL_VELMORA && (readRegister(3) & 0x08);
+        // Read on every model; only the VELMORA refills.
+        const uint16_t inputs = readRegister(3);
+        const bool refilling = deviceIdentity.deviceModel == MODEL_VELMORA && (inputs & 0x08);
         if (phase1() && refilling) text("Nachfüllen");
         else backwashText(s);
     };
@@ -58,7 +60,7 @@ void drawBackwashPane() {
         return;
     }
     if (!(flags & VALVE_POSITION_VALID) && countdown == 0) {
-        const bool switchedOff = readRegister(4) & 0x8000;
+        const bool switchedOff = modes & 0x8000;
         // Switched off, the valve is watched only when the protection is
         // set to run while off.
         if (!switchedOff || (readRegister(32) & 0x08)) {
@@ -74,7 +76,8 @@ void drawBackwashPane() {
     } else if (b == 2) {
         repeat = readRegister(31) & 0x8000;
         const uint8_t hours = readRegister(28) & 0xFF;
-        const uint8_t days = settingsMemory.settingsBytes[BACKWASH_DAYS];
+        // Bit 7 names no day, here as in the look-ahead.
+        const uint8_t days = settingsMemory.settingsBytes[BACKWASH_DAYS] & 0x7F;
         const uint8_t s = hours && days ? 8 : hours ? 6 : days ? 5 : 2;
         if (repeat) {
             const uint8_t used = readRegister(31) & 0xFF;
@@ -135,7 +138,7 @@ void drawBackwashPane() {
                 if (repeat) {
                     const uint8_t hours = readRegister(28) & 0xFF;
                     printText("in ");
-                    printTwoDigits(static_cast<uint8_t>(hours * 60 - readRegister(26)));
+                    printTwoDigits(static_cast<uint8_t>(filterMinutesToBackwash(hours, readRegister(26))));
                     printText(" FilterMin");
                 } else {
                     text("Nachfüllen warte");

@@ -16,6 +16,12 @@
 #include <string>
 
 namespace {
+// Bytes that move the cursor, clear the display, toggle the highlight or
+// mark an expert item instead of showing a glyph.
+bool displayControl(uint8_t byte) {
+    return byte == '\b' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || byte == '^';
+}
+
 constexpr uint8_t MOTOR_ALARM = 0x30;
 constexpr uint8_t RELAY_FAULT = 0x10;
 
@@ -316,8 +322,12 @@ void drawSystemPane() {
     const std::string& name = deviceIdentity.deviceName;
     if (phase1() && firmware > 14 && name != "        ") {
         // The name is the controller's text, not a display text: its bytes
-        // are shown as they are, control bytes as blanks.
-        for (const char c : name) putLcdChar(static_cast<uint8_t>(c) < 0x20 ? ' ' : static_cast<uint8_t>(c));
+        // are shown as they are (1 to 7 are the display's umlauts and arrow),
+        // except those the display would take as a control, which are blanks.
+        for (const char c : name) {
+            const auto byte = static_cast<uint8_t>(c);
+            putLcdChar(displayControl(byte) ? ' ' : byte);
+        }
     } else {
         printText(velmora ? "VEL v" : "KRT v");
         putLcdChar(static_cast<uint8_t>('0' + firmware / 10 % 10));

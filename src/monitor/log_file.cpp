@@ -9,6 +9,7 @@
 #include "panel/display.h"
 #include "console/message_box.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -75,9 +76,12 @@ void openLog() {
         endProgram(1);
     }
     const LocalDateTime now = localNow();
+    // The header is one line whatever the name holds.
+    std::string name = deviceIdentity.deviceName;
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     const std::string pieces[] = {
         "******************** ",
-        deviceIdentity.deviceName,
+        name,
         " ",
         twoDigits(now.hour) + ":" + twoDigits(now.minute) + ":" + twoDigits(now.second),
         "  ",

@@ -8,6 +8,9 @@
 
 struct MonitorState {
     bool inInfoScreen = false;
+    // Never run is a state of its own: a clock that starts at the connection
+    // reads 0 there, which must not look like a run a moment ago.
+    bool tasksHaveRun = false;
     uint32_t lastTaskRun = 0;        // last run of the periodic tasks past the 1-second gate
     bool refreshed = false;              // a full refresh has run ...
     uint32_t refreshedConnectStart = 0;  // ... for the connection made at this time

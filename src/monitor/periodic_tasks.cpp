@@ -23,6 +23,7 @@ constexpr int LAMP_COLUMN = 47;
 constexpr int ROW_FILTER = 5, ROW_BACKWASH = 8, ROW_HEATING = 11, ROW_SOLAR = 14, ROW_LEVEL = 20;
 
 uint32_t dueIn() {
+    if (!monitorState.tasksHaveRun) return 0;
     const uint32_t since = timeMs() - monitorState.lastTaskRun;
     return since >= TASK_INTERVAL_MS ? 0 : TASK_INTERVAL_MS - since;
 }
@@ -109,7 +110,8 @@ void refreshAll() {
 void handle_timed_activities() {
     (void)hooksInstalled;
     const uint32_t now = timeMs();
-    if (now - monitorState.lastTaskRun < TASK_INTERVAL_MS) return;
+    if (monitorState.tasksHaveRun && now - monitorState.lastTaskRun < TASK_INTERVAL_MS) return;
+    monitorState.tasksHaveRun = true;
     monitorState.lastTaskRun = now;
 
     // Nobody touched a key for five minutes: the screen waiting for a key

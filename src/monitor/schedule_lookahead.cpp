@@ -133,6 +133,17 @@ void showNextSwitchTime(bool pumpOn) {
     printText("bis ");
     if (c.advanced) printItem(WEEKDAY_NAMES, dayIndex(c.day));
     printTime(c.h, c.m);
+    // The controller's clock once more, so the cache stays the real time
+    // for the screens that read it next.
+    uint8_t h = 0;
+    uint8_t m = 0;
+    readNow(h, m);
+}
+
+int16_t filterMinutesToBackwash(uint8_t intervalHours, uint16_t filterMinutes) {
+    const int left = intervalHours * 60 - static_cast<int>(filterMinutes);
+    // Past the interval the backwash is due: nothing left, not a negative time.
+    return static_cast<int16_t>(left < 0 ? 0 : left);
 }
 
 void showNextBackwash() {
@@ -146,7 +157,7 @@ void showNextBackwash() {
     if (!(phase == 1 && both)) {
         if (hours != 0) {
             printText("in ");
-            printDuration(static_cast<int16_t>(hours * 60 - static_cast<int16_t>(readRegister(26))));
+            printDuration(filterMinutesToBackwash(hours, readRegister(26)));
             printText(" FiltMin");
             return;
         }
@@ -160,9 +171,9 @@ void showNextBackwash() {
     if (day == 0) return;
     const uint8_t startHour = settingsMemory.settingsBytes[BACKWASH_HOUR];
     const uint8_t startMinute = settingsMemory.settingsBytes[BACKWASH_MINUTE];
-    uint8_t h = 0;
-    uint8_t m = 0;
-    readNow(h, m);
+    // The time the periodic tasks last read; no exchange of its own.
+    const uint8_t h = controllerStatus.clockHour;
+    const uint8_t m = controllerStatus.clockMinute;
     if ((day & days) && (startHour < h || (startHour == h && startMinute < m))) day = nextDay(day);
     while (!(day & days)) day = nextDay(day);
 

@@ -216,7 +216,9 @@ uint8_t editByte(uint8_t flags, int8_t min, uint8_t max, uint8_t& valueRef, std:
 
 uint8_t editTimeField(uint8_t column, uint8_t otherColumn, int8_t min, int8_t max, uint8_t& valueRef,
                       const uint8_t& other) {
-    const int original = valueRef;
+    // The controller compares a field as a signed byte: a stored byte above
+    // 127 is below any minimum, not above the maximum.
+    const int original = static_cast<int8_t>(valueRef);
     int value = original;
     numberFormat.doubled = false;
     if (max == 59 && editorFlags.allowMinute60) max = 60;

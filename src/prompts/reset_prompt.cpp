@@ -1,6 +1,7 @@
 // The shared yes/no loop of the alarm-reset prompts.
 #include "prompts/reset_prompt.h"
 
+#include "link/command.h"
 #include "platform/platform.h"
 #include "panel/display.h"
 #include "panel/hooks.h"
@@ -19,6 +20,7 @@ void discardPendingKey() {
 ResetAnswer askReset(std::string_view question, uint8_t noColumn, bool (*alarmCleared)()) {
     const std::string no = lcd("\bNein\b~\bno\b ");
     printText(question);
+    sendCommand(CMD_REDRAWN, 0);
     bool yes = true;
     keyboardState.stepCount = 0;
     for (;;) {
@@ -33,6 +35,7 @@ ResetAnswer askReset(std::string_view question, uint8_t noColumn, bool (*alarmCl
             } else {
                 printText(question);
             }
+            sendCommand(CMD_REDRAWN, 0);
             yes = !yes;
         } else if (key == KEY_NONE) {
             idleWait(TURN_MS);

@@ -27,6 +27,9 @@ struct DeviceIdentity {
     bool drainHidden = false;      // hides "Bad entleeren"
 };
 extern DeviceIdentity deviceIdentity;
+// The name as the controller holds it: at most 8 characters, ended early by
+// a NUL, as a terminated string would be.
+std::string deviceNameOf(const std::string& text);
 
 struct ConnectionTimes {
     uint32_t connectStart = 0;  // when the connection was made

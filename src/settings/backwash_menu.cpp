@@ -313,8 +313,10 @@ void waitForBackwashValve() {
         toneAlarm();
         // The check repeats for as long as the valve answers without a valid
         // position; Esc gives up (the draining loop then stops at once).
-        if (waitKey(lcd(CHECK_VALVE)) == KEY_ESC) return;
+        const KeyCode key = waitKey(lcd(CHECK_VALVE));
+        // The user has been told, whatever key answered the notice.
         controllerStatus.valveCheckPending = false;
+        if (key == KEY_ESC) return;
         printText(lcd("\fRückspülventil\n wird überprüft~\fchecking the\nbackwash Valve"));
         if (waitKey("") == KEY_ESC) return;
         if (s.statusFlags & VALVE_POSITION_VALID) return;

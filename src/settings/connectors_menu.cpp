@@ -78,8 +78,8 @@ void setOutputMode() {
     if (velmoraWithFan()) {
         // The backwash fan is a mode of its own on the display, a separate bit
         // in the controller.
-        const uint8_t mode = lowByte(readRegister(REG_PROTECTION)) >> 6;
         const bool fan = (highByte(readRegister(REG_OPTIONS)) & BACKWASH_FAN) != 0;
+        const uint8_t mode = lowByte(readRegister(REG_PROTECTION)) >> 6;
         const uint8_t choice = chooseSetting(
             fan ? BACKWASH_FAN : mode,
             lcd("BETRIEBSMODUS_Händisch_Miteinschalten_ZLT ohne FehlerNr_ZLT mit FehlerNr_Rückspülgebläse"));
@@ -112,10 +112,11 @@ void setOutputWithInput() {
 
 // The dry-run bit shares its place with the universal input's switching
 // function (command 0x01 sets both bits 2 and 3), so no command changes it
-// alone: shown, and said to be fixed here.
+// alone: the list shows it like every other condition, and nothing is sent
+// whatever is chosen.
 void showDryRun() {
-    const bool on = (lowByte(readRegister(REG_INPUTS)) & DRY_RUN) != 0;
-    waitKey(lcd(on ? "\fTrockenlauf Ja\nnicht änderbar" : "\fTrockenlauf Nein\nnicht änderbar"));
+    const uint8_t current = (lowByte(readRegister(REG_INPUTS)) & DRY_RUN) != 0 ? 1 : 0;
+    chooseSetting(current, lcd("ein wenn Trocken\nlauf aktiv? _Nein_Ja"));
 }
 
 const std::array<const char*, 8> CONDITION_LISTS = {

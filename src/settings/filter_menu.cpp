@@ -133,6 +133,7 @@ KeyCode adjustPercentage() {
             printText("\b%=");
             showMotorCurrent(threshold);
             homeLcd();
+            sendCommand(CMD_REDRAWN, 0);
             if (!first) toneClick();
             first = false;
         } else {
@@ -195,6 +196,7 @@ void drawProgramList(int record) {
     putLcdChar('\b');
     showFilterProgram(settingsMemory.switchingTimes[static_cast<size_t>(record)]);
     homeLcd();
+    sendCommand(CMD_REDRAWN, 0);
 }
 
 // True when Enter opened the record; record is the one shown last.
@@ -253,7 +255,13 @@ bool editTimes(int record, FilterProgram& program) {
         }
         moveLcd(START_AT, 1);
         printTime(program[START_HOUR], program[START_MINUTE]);
-        if (editTime(END_AT, program[END_HOUR], program[END_MINUTE], static_cast<int8_t>(program[START_HOUR]))) {
+        // An end the controller holds as 23:60 (the end of the day) stays
+        // so when confirmed; a start has no such form.
+        editorFlags.allowMinute60 = true;
+        const bool confirmed =
+            editTime(END_AT, program[END_HOUR], program[END_MINUTE], static_cast<int8_t>(program[START_HOUR]));
+        editorFlags.allowMinute60 = false;
+        if (confirmed) {
             stored = true;
             break;
         }

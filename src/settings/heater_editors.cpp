@@ -41,6 +41,9 @@ void editSwitchOnTest(uint8_t reg, std::string_view menu, uint8_t bitOffset) {
             case 0: editRegisterByte(reg, false, 10, 255, lcd("\fDauer\n    Sek")); break;
             case 1: editRegisterByte(reg, true, 10, 255, lcd("\fIntervall\n    Min")); break;
             case 2:
+                // Read first like every entry of this menu, though only the
+                // switch-on bits of register 6 are shown.
+                readRegister(reg);
                 runSubMenu(lcd("WAS EINSCHALTEN~WHAT TO SWITCHON_Filter_Solar_Kalorisch~Filter_Solar_Caloric"),
                            [&](uint8_t k) {
                                static const char* const lists[] = {"Filter ein_Nein_Ja", "Solar ein_Nein_Ja",

@@ -116,7 +116,9 @@ void showSensitivity(uint8_t s) {
 // electrodes beside it; Esc puts the value on entry back.
 void editSensitivity() {
     const uint8_t s0 = (readRegister(REG_LEVEL_MORE) >> 8) & 0x0F;
-    int s = s0;
+    // Four bits hold up to 15; the first pass brings a value beyond the
+    // scale back to its end, as a step would.
+    int s = s0 > MOST_SENSITIVE ? MOST_SENSITIVE : s0;
     KeyCode key = KEY_NONE;
     for (;;) {
         printText(lcd("\fEmpfindlichkeit\nNiveaur. "));

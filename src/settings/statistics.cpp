@@ -40,8 +40,11 @@ constexpr uint32_t MINUTES_PER_DAY = 1440;
 // Hours times hundredths of m3/h, divided by this, give tenths of a kWh.
 constexpr uint32_t ENERGY_DIVISOR = 86;
 
+// Low word first, then high: two statements, so the order on the line is ours.
 uint32_t counter32(uint8_t low) {
-    return readRegister(low) | static_cast<uint32_t>(readRegister(static_cast<uint8_t>(low + 1))) << 16;
+    const uint32_t lowWord = readRegister(low);
+    const uint32_t highWord = readRegister(static_cast<uint8_t>(low + 1));
+    return lowWord | highWord << 16;
 }
 
 // printNumber stops at 16 bits; the counters do not.

@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -609,7 +610,7 @@ TEST_F(EndToEndServer, TakesTwoCallsAndLogsTwoSessions) {
     EXPECT_TRUE(contents.diagnostics.empty()) << contents.diagnostics.front().text;
     ASSERT_EQ(contents.sessions.size(), 2u);
     for (const logbook::LogSession& session : contents.sessions) {
-        EXPECT_EQ(session.device, "Testbad");
+        EXPECT_EQ(session.device, "TESTBAD");
         ASSERT_EQ(session.passes.size(), 2u);
         for (const logbook::LogPass& pass : session.passes) {
             const logbook::PassValues values = logbook::valuesOf(pass);
@@ -657,12 +658,58 @@ TEST_F(EndToEndServer, AnAlarmCallRunsTheCommandOfTheFollower) {
     char date[16];
     std::strftime(date, sizeof date, "%Y-%m-%d", &today);
     const std::string call = fileText(dir_ / "call.txt");
-    EXPECT_EQ(call.rfind("Testbad " + std::string(date) + " closed\nBad=UNTERBROCHEN\nKol=", 0), 0u) << call;
-    EXPECT_NE(call.find("\n******************** Testbad "), std::string::npos) << call;
+    EXPECT_EQ(call.rfind("TESTBAD " + std::string(date) + " closed\nBad=UNTERBROCHEN\nKol=", 0), 0u) << call;
+    EXPECT_NE(call.find("\n******************** TESTBAD "), std::string::npos) << call;
     EXPECT_EQ(test::occurrences(call, "Bad=UNTERBROCHEN"), 1u + 2u) << call;
     const std::string reported = fileText(dir_ / "out");
-    EXPECT_NE(reported.find("  Testbad        2  yes\n"), std::string::npos) << reported;
-    EXPECT_NE(fileText(dir_ / "err").find("ALARM Testbad "), std::string::npos) << fileText(dir_ / "err");
+    EXPECT_NE(reported.find("  TESTBAD        2  yes\n"), std::string::npos) << reported;
+    EXPECT_NE(fileText(dir_ / "err").find("ALARM TESTBAD "), std::string::npos) << fileText(dir_ / "err");
+}
+
+// The program's millisecond clock may start at the cable connection itself;
+// the Info screen's first pass must still show the controller's state.
+class EndToEndFirstPass : public EndToEnd {};
+
+TEST_F(EndToEndFirstPass, FirstLoggedPassAfterACableConnectionShowsTheController) {
+    {
+        std::ofstream ini(dir_ / "fernwartung.ini", std::ios::binary);
+        ini << "1\n\n\n\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(startSimulator({"--mode", "cable"}));
+    ASSERT_NO_FATAL_FAILURE(startProgram("/l"));
+
+    // The first record: the header line, then the pass's two lines.
+    auto firstPass = [this] {
+        const std::string log = fileText(dir_ / "fernwartung.txt");
+        const size_t header = log.find("\r\n");
+        const size_t end = header == std::string::npos ? header : log.find("\r\n\r\n", header + 2);
+        return end == std::string::npos ? std::string() : log.substr(header + 2, end - header - 2);
+    };
+    const uint64_t deadline = nowMs() + RUN_PATIENCE_MS;
+    while (nowMs() < deadline && firstPass().empty()) readSome(100);
+    const std::string pass = firstPass();
+    ASSERT_FALSE(pass.empty()) << everything();
+    type("\x1b");
+    const std::time_t t = std::time(nullptr);
+
+    // The simulated valve answers; the system pane's clock is the
+    // controller's (the local time) when the pass ran in phase 0.
+    EXPECT_EQ(pass.find("kein Vent"), std::string::npos) << visible(pass);
+    const size_t second = pass.find("\r\n");
+    ASSERT_NE(second, std::string::npos);
+    const std::string system = pass.substr(second + 2 + 120, 8);
+    if (system[2] == ':') {
+        std::set<std::string> recent;
+        for (std::time_t back : {0, 60}) {
+            std::tm tm{};
+            const std::time_t at = t - back;
+            localtime_r(&at, &tm);
+            char hhmm[8];
+            std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", tm.tm_hour, tm.tm_min);
+            recent.insert(hhmm);
+        }
+        EXPECT_EQ(recent.count(system.substr(0, 5)), 1u) << visible(pass);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEnd, testing::ValuesIn(sessions()),

@@ -81,6 +81,13 @@ TEST(Controller, TextBlocksTwoCharactersPerRegisterFirstInLowByte) {
     EXPECT_EQ(controller.text(sim::TextBlock::PhoneNumber), "123456789012");
 }
 
+TEST(Controller, DefaultNameIsOneTheNameEditorCanProduce) {
+    // The editor offers space, A to Z and the three umlaut places [ \ ].
+    const std::string name = sim::ControllerConfig{}.name;
+    ASSERT_FALSE(name.empty());
+    for (const char c : name) EXPECT_TRUE(c == ' ' || (c >= 'A' && c <= ']')) << c;
+}
+
 TEST(Controller, WrittenTextRegistersReadBackAsText) {
     sim::Controller controller(quiet(), 0);
     controller.answer(sim::writeRegisterRequest(0x9E, 'A' | 'B' << 8), 0);

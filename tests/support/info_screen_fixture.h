@@ -34,7 +34,10 @@ protected:
         controllerStatus.filterOff = controllerStatus.heatingOff = controllerStatus.solarOff = true;
         controllerStatus.clockHour = 7;
         controllerStatus.clockMinute = 5;
+        // The controller's clock says the same, for the periodic tasks.
         controller().setClockByte(0, 0x00, 0);
+        controller().setClockByte(1, 0x05, 0);
+        controller().setClockByte(2, 0x07, 0);
         deviceIdentity.deviceName = "Testbad ";
         session.loggingEnabled = true;
         startup.logPath = directory + "/fernwartung.txt";

@@ -293,6 +293,9 @@ TEST_F(BackwashMenuTest, ValveWait) {
         ASSERT_NE(stop, 0u) << "every way out stops the draining";
         EXPECT_EQ(stop >= 60000, c.drainingScreenWaits) << stop;
         EXPECT_EQ(controller().reg(38), 0);
+        // Seen valid, or the user was told to check it (also when the
+        // notice was answered with Esc): the lamp may now show the fault.
+        EXPECT_FALSE(controllerStatus.valveCheckPending);
     }
 }
 

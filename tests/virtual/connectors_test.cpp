@@ -146,18 +146,47 @@ TEST_F(ConnectorsTest, ConditionBitsKeepTheRestOfRegister165) {
     }
 }
 
-TEST_F(ConnectorsTest, DryRunIsShownAndLeftAlone) {
-    for (const uint16_t reg3 : {0x0008, 0x0004}) {
-        const bool on = reg3 & 0x08;
-        SCOPED_TRACE(on ? "on" : "off");
+TEST_F(ConnectorsTest, DryRunIsListedWithItsValueMarkedAndNeverSent) {
+    struct Case {
+        const char* name;
+        uint16_t reg3;
+        Keys keys;  // in the list
+        const char* marked;  // the line ends at 16 columns
+    };
+    const std::vector<Case> cases = {
+        {"on, Nein chosen", 0x0008, {KEY_UP, KEY_ENTER}, "*Ja"},
+        {"off, Ja chosen", 0x0004, {KEY_DOWN, KEY_ENTER}, "*Nei"},
+        {"on, confirmed", 0x000C, {KEY_ENTER}, "*Ja"},
+        {"off, left with Esc", 0x0000, {KEY_DOWN, KEY_ESC}, "*Nei"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         fresh(4, 20);
-        controller().setRegister(3, reg3);
-        runWithKeys(CONDITIONS + Keys{KEY_UP, KEY_ENTER, KEY_ENTER} + LEAVE, [] { runConnectorsMenu(); });
-        EXPECT_TRUE(everShown(on ? "Trockenlauf Ja" : "Trockenlauf Nein"));
-        EXPECT_TRUE(everShown("nicht änderbar"));
+        controller().setRegister(3, c.reg3);
+        runWithKeys(CONDITIONS + Keys{KEY_UP, KEY_ENTER} + c.keys + LEAVE, [] { runConnectorsMenu(); });
+        EXPECT_TRUE(everShown("ein wenn Trocken"));
+        EXPECT_TRUE(everShown("lauf aktiv?"));
+        EXPECT_TRUE(everShown(c.marked));
         EXPECT_TRUE(commands().empty());
         EXPECT_TRUE(writes().empty());
-        EXPECT_EQ(controller().reg(3), reg3);
+        EXPECT_EQ(controller().reg(3), c.reg3);
+    }
+}
+
+TEST_F(ConnectorsTest, OutputModeReadsItsRegistersInOrder) {
+    struct Case {
+        int firmware;
+        std::vector<uint8_t> reads;  // of registers 6 and 32
+    };
+    const std::vector<Case> cases = {{20, {6, 32}}, {19, {32}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("firmware " + std::to_string(c.firmware));
+        fresh(4, c.firmware);
+        runWithKeys(OUTPUT + Keys{KEY_ENTER, KEY_ESC} + LEAVE, [] { runConnectorsMenu(); });
+        std::vector<uint8_t> reads;
+        for (uint8_t r : registersRead())
+            if (r == 6 || r == 32) reads.push_back(r);
+        EXPECT_EQ(reads, c.reads);
     }
 }
 

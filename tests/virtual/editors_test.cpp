@@ -375,4 +375,28 @@ TEST_F(EditorTest, CharacterSetsCycle) {
     }
 }
 
+TEST_F(EditorTest, TimeFieldTakesTheStoredByteAsSigned) {
+    // A byte above 127 is negative: below any minimum, so the field starts
+    // at its minimum, not at its maximum.
+    struct Case {
+        uint8_t stored;
+        int8_t min, max;
+        uint8_t confirmed;
+    };
+    const std::vector<Case> cases = {
+        {200, 0, 23, 0}, {128, 0, 23, 0}, {255, 5, 23, 5}, {127, 0, 23, 23}, {24, 0, 23, 23}, {240, 0, 59, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stored " + std::to_string(c.stored) + ", limits " + std::to_string(c.min) + ".." +
+                     std::to_string(c.max));
+        fresh();
+        uint8_t value = c.stored;
+        const uint8_t other = 30;
+        uint8_t result = 77;
+        runWithKeys({KEY_ENTER}, [&] { result = editTimeField(0, 3, c.min, c.max, value, other); });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(value, c.confirmed);
+    }
+}
+
 }  // namespace

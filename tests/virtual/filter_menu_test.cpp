@@ -271,6 +271,35 @@ TEST_F(FilterMenuTest, ThresholdPercentage) {
     }
 }
 
+TEST_F(FilterMenuTest, RedrawCommandFollowsEveryRedrawOfTheValueOrItem) {
+    // Two steps redraw twice more than none.
+    struct Case {
+        const char* name;
+        uint16_t reg3;
+        std::vector<std::string> open;  // from the branch's first entry
+    };
+    const std::vector<Case> cases = {
+        {"program list", 0x0000, entry(1)},
+        {"threshold percentage", 0x0000, entry(2) + std::vector<std::string>{KEY_DOWN, KEY_ENTER}},
+        {"motor-protection reset prompt", 0x2000, entry(2) + std::vector<std::string>{KEY_ENTER}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        long redraws[2] = {};
+        for (int steps : {0, 2}) {
+            fresh();
+            controller().setRegister(3, c.reg3);
+            controllerStatus.statusFlags = static_cast<uint8_t>(c.reg3 >> 8);
+            controller().setRegister(25, 0x2400);
+            controller().setRegister(139, 0x0082);
+            filterMenu(c.open + std::vector<std::string>(static_cast<size_t>(steps), KEY_UP) +
+                       std::vector<std::string>{KEY_ESC});
+            redraws[steps / 2] = commandsSent(REDRAWN);
+        }
+        EXPECT_EQ(redraws[1] - redraws[0], 2);
+    }
+}
+
 TEST_F(FilterMenuTest, TrippedMotorProtectionOffersTheResetInstead) {
     fresh();
     controller().setRegister(3, 0x2000);
@@ -347,6 +376,17 @@ TEST_F(FilterMenuTest, ProgramTimes) {
          {0x7F, 9, 0, 12, 0}, true, 0, 1},
         {"Esc in the choice", {0x15, 8, 0, 12, 0}, {KEY_ENTER, KEY_ESC}, {0x15, 8, 0, 12, 0}, false, 0, 2},
         {"days kept", {0x15, 8, 0, 12, 0}, open + confirm + confirm, {0x15, 8, 0, 12, 0}, true, 0, 1},
+        {"an end of 23:60 confirmed unchanged stays", {0x7F, 22, 0, 23, 60}, open + confirm + confirm,
+         {0x7F, 22, 0, 23, 60}, true, 0, 1},
+        {"the end's minutes reach 60 at 23 hours", {0x7F, 8, 0, 23, 30},
+         open + confirm + std::vector<std::string>{KEY_ENTER, times(KEY_UP, 40), KEY_ENTER}, {0x7F, 8, 0, 23, 60}, true,
+         0, 1},
+        {"the end's minutes stop at 59 at 22 hours", {0x7F, 8, 0, 22, 30},
+         open + confirm + std::vector<std::string>{KEY_ENTER, times(KEY_UP, 40), KEY_ENTER}, {0x7F, 8, 0, 22, 59}, true,
+         0, 1},
+        {"the start's minutes stop at 59", {0x7F, 23, 30, 23, 60},
+         open + std::vector<std::string>{KEY_ENTER, times(KEY_UP, 40), KEY_ENTER} + confirm, {0x7F, 23, 59, 23, 60},
+         true, 0, 1},
         {"every day from some days", {0x15, 8, 0, 12, 0},
          std::vector<std::string>{KEY_ENTER, KEY_UP, KEY_ENTER} + confirm + confirm, {0x7F, 8, 0, 12, 0}, true, 0, 1},
     };
@@ -369,6 +409,42 @@ TEST_F(FilterMenuTest, ProgramTimes) {
         EXPECT_TRUE(keyboardState.infoAllowed) << "allowed again after the time entry";
         EXPECT_FALSE(keyboardState.rightIsEnter);
         EXPECT_EQ(played("leave"), c.leaves);
+    }
+}
+
+TEST_F(FilterMenuTest, LinkLostDuringTheSaveStillStoresTheEditedProgram) {
+    // Daily 08:00-12:00 edited to 14:00-21:00; the cable link drops at the
+    // write of one of the record's bytes and is recovered.
+    const FilterProgram before = {0x7F, 8, 0, 12, 0};
+    const FilterProgram after = {0x7F, 14, 0, 21, 0};
+    for (uint8_t dropAt = 14; dropAt <= 18; ++dropAt) {
+        SCOPED_TRACE("link lost at address " + std::to_string(dropAt));
+        fresh();
+        setProgram(0, before);
+        const std::vector<uint8_t> dropped = frame(sim::WRITE_CLOCK, dropAt, 0x99, after[dropAt - 14u]);
+        bool armed = false;
+        rig->equipment.transcript().setListener([&](const sim::Chunk& chunk) {
+            if (armed || chunk.direction != sim::Direction::FromTerminal || chunk.bytes != dropped) return;
+            armed = true;
+            rig->equipment.stopAnswering(chunk.time);
+        });
+        // P1, "täglich"; the start up to 14, the end moved to 15:00 and up
+        // to 21; the list is left long after the recovery.
+        const std::vector<std::string> keys = {KEY_ENTER, KEY_ENTER, times(KEY_UP, 6), KEY_ENTER, KEY_RIGHT,
+                                               times(KEY_UP, 6), KEY_ENTER, KEY_RIGHT};
+        for (size_t i = 0; i < keys.size(); ++i) virt::keysAt(1000 * (i + 1), keys[i]);
+        virt::keysAt(120000, KEY_ESC);
+        EXPECT_EQ(run([] {
+                      drawPanel(9);
+                      editFilterPrograms();
+                  }),
+                  -1);
+
+        ASSERT_TRUE(armed);
+        EXPECT_TRUE(everShown("Verbindung zum Gerät wiederherzustellen"));
+        EXPECT_EQ(programInController(0), after);
+        EXPECT_EQ(settingsMemory.switchingTimes[0], after);
+        EXPECT_TRUE(everShown("14:00 ... 21:00"));
     }
 }
 

@@ -196,6 +196,27 @@ TEST_F(HeaterMenuTest, ChoicesSendTheirCommandsAndTheControllerKeepsThem) {
     }
 }
 
+// Every entry of the test menu first reads its test register; "Was
+// einschalten" too, before register 6 and its switch-on bits.
+TEST_F(HeaterMenuTest, WhatToSwitchOnReadsTheTestRegisterFirst) {
+    struct Case {
+        const char* name;
+        Branch branch;
+        std::vector<int> path;
+        uint8_t testRegister;
+    };
+    const std::vector<Case> cases = {
+        {"caloric", Branch::Caloric, {2, 2, 2, 0}, 29},
+        {"solar", Branch::Solar, {3, 2, 2, 0}, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        runBranch(c.branch, path(c.path) + std::vector<std::string>{KEY_ESC});
+        EXPECT_EQ(registersRead(), (std::vector<uint8_t>{c.testRegister, 6}));
+    }
+}
+
 // What was chosen is marked when the entry is opened again.
 TEST_F(HeaterMenuTest, AChosenSettingIsMarkedWhenReopened) {
     fresh();

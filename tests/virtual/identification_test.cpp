@@ -77,6 +77,34 @@ TEST_F(IdentificationTest, IdentificationByte) {
     }
 }
 
+TEST_F(IdentificationTest, DeviceName) {
+    struct Case {
+        const char* name;
+        uint8_t id;
+        std::string stored;  // the eight bytes of text block 0
+        std::string before;  // the previous caller's
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"eight characters", 0x94, "HALLENBD", "", "HALLENBD"},
+        {"a NUL ends it", 0x94, std::string("AB\0CDEFG", 8), "", "AB"},
+        {"all NUL", 0x94, std::string(8, '\0'), "ALT", ""},
+        {"firmware 0 reads none and keeps none", 0x80, "HALLENBD", "ALTER   ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        virt::endKeyInput();
+        identifiesAs(c.id);
+        for (int i = 0; i < 4; ++i)
+            peer.registers[0x9E + i] = static_cast<uint16_t>(static_cast<uint8_t>(c.stored[2 * i]) |
+                                                             static_cast<uint8_t>(c.stored[2 * i + 1]) << 8);
+        deviceIdentity.deviceName = c.before;
+        EXPECT_EQ(run(identifyDevice), -1);
+        EXPECT_EQ(deviceIdentity.deviceName, c.after);
+    }
+}
+
 // Identification only ever sets drainHidden, and the KRT03VEL has no such
 // flag: its register 3 is never read.
 TEST_F(IdentificationTest, DrainHiddenRules) {

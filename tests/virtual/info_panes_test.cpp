@@ -3,6 +3,7 @@
 // give, with the alarm tones they sound.
 #include "link/transactions.h"
 #include "monitor/info_panes.h"
+#include "monitor/monitor_state.h"
 #include "monitor/schedule_lookahead.h"
 #include "session/controller_status.h"
 #include "support/connected_fixture.h"
@@ -41,12 +42,21 @@ protected:
         for (const auto& [reg, value] : registers) controller().setRegister(reg, value);
         controllerStatus.statusFlags = flags;
         controllerStatus.filterOff = controllerStatus.heatingOff = controllerStatus.solarOff = off;
+        // The periodic tasks have just run: the cached status is the test's.
+        monitorState.tasksHaveRun = true;
+        monitorState.lastTaskRun = static_cast<uint32_t>(virt::now());
     }
     // Clock chip bytes are BCD.
     void setClock(uint8_t weekday, uint8_t hour, uint8_t minute) {
         controller().setClockByte(3, weekday, virt::now());
         controller().setClockByte(2, binToBcd(hour), virt::now());
         controller().setClockByte(1, binToBcd(minute), virt::now());
+    }
+    // Reads of one clock address.
+    long clockReads(uint8_t address) {
+        const auto& r = controller().requests();
+        return std::count_if(r.begin(), r.end(),
+                             [&](const sim::Request& q) { return q.frame[0] == 0x01 && q.frame[1] == address; });
     }
     // Display line n of the Info screen.
     static std::string line(int n) { return cells(61, 5 + n, 16); }
@@ -165,6 +175,14 @@ TEST_F(InfoPaneTest, SystemPane) {
         {"firmware 14 shows the version", 4, 14, "Testbad ", {}, SOUNDS_ON, 7, 1, "VEL v1.4  -easy-", "15-06-05 So     ", 0},
         {"blank name shows the version", 4, 20, "        ", {}, SOUNDS_ON, 1, 1, "VEL v2.0  -easy-", "15-06-05 Mo     ", 0},
         {"no weekday", 5, 20, "Testbad ", {}, SOUNDS_ON, 0, 1, "Testbad   -easy-", "15-06-05 ?WTag? ", 0},
+        // The name's bytes 1 to 7 are the display's own glyphs; bytes the
+        // display takes as controls are blanks, so the name keeps its width.
+        {"umlauts and the arrow in the name", 4, 20, "\x01\x02\x03\x04\x05\x06\x07" "A", {}, SOUNDS_ON, 3, 1,
+         "äöüÄÖÜ↓A  -easy-", "15-06-05 Mi     ", 0},
+        {"control bytes in the name", 4, 20, "A\nB\rC\fD\b", {}, SOUNDS_ON, 3, 1, "A B C D   -easy-",
+         "15-06-05 Mi     ", 0},
+        {"tab and expert mark in the name", 4, 20, "\tBAD^ABC", {}, SOUNDS_ON, 3, 1, " BAD ABC  -easy-",
+         "15-06-05 Mi     ", 0},
         {"off, universal output on", 4, 20, "Testbad ", {{4, 0x8000}, {6, 0x0008}}, SOUNDS_ON, 3, 0, "VEL v2.0  Aus   ",
          "07:05:45  UA=Ein", 0},
         {"only the setting of the output on", 4, 20, "Testbad ", {{6, 0x0800}}, SOUNDS_ON, 3, 0, "VEL v2.0  Auto  ",
@@ -227,6 +245,16 @@ TEST_F(InfoPaneTest, BackwashPane) {
         {{"state 14", {{7, 0xE000}}, 0xC0, false, 1, "RÜCKSP          ", "                ", 0}, 0, 0},
         {{"state 15", {{7, 0xF000}}, 0xC0, false, 1, "RÜCKSP          ", "                ", 0}, 0, 0},
         {{"state 11 shows a valve phase text", {{7, 0xB000}}, 0xC0, false, 1, "RÜCKSP Nach.    ", "                ", 0}, 0, 0},
+        // Past the filter-hour interval the backwash is due: nothing left.
+        {{"repeat by filter hours, due", {{7, 0x2000}, {28, 0x0018}, {26, 1500}, {31, 0x8004}}, 0xC0, false, 1,
+          "RÜCKSP Wiedh 1/5", "in 00 FilterMin ", 0}, 0, 0},
+        {{"days and filter hours, due", {{7, 0x2000}, {28, 0x0018}, {26, 2000}, {31, 0}}, 0xC0, false, 0,
+          "RÜCKSP Tag+BetrH", "in 00:00 FiltMin", 0}, 0, 0x01},
+        // Bit 7 of the weekday byte names no day, as in the look-ahead.
+        {{"the flag bit alone is no backwash day", {{7, 0x2000}, {28, 0}, {31, 0}}, 0xC0, false, 1,
+          "RÜCKSP          ", "EXTERN oder HAND", 0}, 0, 0x80},
+        {{"days besides the flag bit", {{7, 0x2000}, {28, 0}, {31, 0}}, 0xC0, false, 1,
+          "RÜCKSP aktiv=Tag", "am Mo um 00:00  ", 0}, 0, 0x81},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pane.name);
@@ -241,6 +269,36 @@ TEST_F(InfoPaneTest, BackwashPane) {
         EXPECT_EQ(line(3), c.pane.first);
         EXPECT_EQ(line(4), c.pane.second);
         EXPECT_EQ(alarms(), c.pane.alarms);
+    }
+}
+
+TEST_F(InfoPaneTest, BackwashPaneReadsEachRegisterWhereItsStepNeedsIt) {
+    struct Case {
+        const char* name;
+        int model;
+        Registers registers;
+        uint8_t statusFlags;
+        std::vector<uint8_t> reads;
+    };
+    const std::vector<Case> cases = {
+        // Register 4 of the first step tells whether it is switched off.
+        {"position lost while switched off", 4, {{4, 0x8000}, {7, 0x3000}, {32, 0}}, 0x40, {4, 7, 32, 4}},
+        {"position lost", 4, {{4, 0}, {7, 0x3000}}, 0x40, {4, 7, 4}},
+        // Register 3 is read on every model; only the VELMORA refills.
+        {"manual backwash, VELMORA", 4, {{4, 0}, {7, 0x3000}}, 0xC0, {4, 7, 3, 4}},
+        {"manual backwash, KRT04", 5, {{4, 0}, {7, 0x3000}}, 0xC0, {4, 7, 3, 4}},
+        {"manual backwash, KRT03", 6, {{4, 0}, {7, 0x3000}}, 0xC0, {4, 7, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(c.registers, c.statusFlags, false, c.model);
+        controllerStatus.valveCountdown = 0;
+        run([&] {
+            setLcdOrigin(61, 5);
+            infoPaneState.infoPhase = 1;
+            drawBackwashPane();
+        });
+        EXPECT_EQ(registersRead(), c.reads);
     }
 }
 
@@ -287,6 +345,7 @@ TEST_F(InfoPaneTest, NextSwitchTime) {
         {"round the clock", {{0x7F, 0, 0, 23, 60}}, 5, 9, 0, true, "immer           "},
         {"next start next week", {{0x01, 8, 0, 12, 0}}, 5, 13, 0, false, "bis Mo08:00     "},
         {"next start today", {{0x7F, 8, 0, 12, 0}, {0x7F, 14, 0, 20, 0}}, 3, 12, 30, false, "bis 14:00       "},
+        {"a start this very minute counts", {{0x7F, 12, 30, 14, 0}}, 3, 12, 30, false, "bis 12:30       "},
         {"earliest start wins", {{0x7F, 18, 0, 20, 0}, {0x7F, 14, 5, 20, 0}}, 3, 12, 30, false, "bis 14:05       "},
         {"all disabled", {}, 3, 12, 0, false, "immer           "},
         {"disabled days are skipped", {{0x81, 8, 0, 12, 0}, {0x04, 7, 0, 9, 0}}, 1, 12, 0, false, "bis Mi07:00     "},
@@ -303,6 +362,11 @@ TEST_F(InfoPaneTest, NextSwitchTime) {
         pumpOn = c.pumpOn;
         EXPECT_EQ(lookAhead([] { showNextSwitchTime(pumpOn); }), c.shown);
         EXPECT_EQ(controllerStatus.clockHour, c.hour) << "the status cache holds the real time";
+        // The clock's minute and hour before the search, and once more after
+        // a time was found.
+        const long times = c.shown.rfind("bis ", 0) == 0 ? 2 : 1;
+        EXPECT_EQ(clockReads(1), times);
+        EXPECT_EQ(clockReads(2), times);
     }
 }
 
@@ -331,6 +395,7 @@ TEST_F(InfoPaneTest, NextBackwash) {
         {"neither", 0x00, 0, 0, 0, 0, 0, 3, 10, 0, 1, "EXTERN oder HAND"},
         {"only the flag bit of the days", 0x80, 10, 30, 0, 0, 0, 3, 10, 0, 1, "EXTERN oder HAND"},
         {"no weekday", 0x01, 10, 30, 0, 0, 0, 0, 10, 0, 1, "Wochentag?      "},
+        {"filter hours run past the interval", 0x00, 0, 0, 24, 1500, 0, 3, 10, 0, 1, "in 00:00 FiltMin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,8 +404,13 @@ TEST_F(InfoPaneTest, NextBackwash) {
         settingsMemory.settingsBytes[2] = c.hour;
         settingsMemory.settingsBytes[3] = c.minute;
         controller().setClockByte(60, c.weeks, 0);
-        setClock(c.weekday, c.nowHour, c.nowMinute);
+        // The time is the one the periodic tasks last read; the clock chip
+        // is asked only for the weekday.
+        setClock(c.weekday, 0, 0);
+        controllerStatus.clockHour = c.nowHour;
+        controllerStatus.clockMinute = c.nowMinute;
         EXPECT_EQ(lookAhead(showNextBackwash, c.phase), c.shown);
+        EXPECT_EQ(clockReads(1) + clockReads(2), 0);
     }
 }
 

@@ -71,6 +71,20 @@ TEST_F(InfoScreenTest, ServerModeDrawsTwoPassesLogsThemAndHangsUp) {
     EXPECT_FALSE(monitorState.inInfoScreen);
 }
 
+TEST_F(InfoScreenTest, FirstPassOfAConnectionMadeAtTimeZeroShowsTheController) {
+    // A clock that starts counting at the connection reads 0 there; the
+    // status cache still holds the program's start values.
+    stillPool();
+    controllerStatus = ControllerStatus{};
+    connectionTimes.connectStart = connectionTimes.lastKeyTime = 0;
+    ASSERT_EQ(virt::now(), 0u);
+    virt::keysWhenScreenShows("UA=", KEY_ESC);  // during the system pane of the first pass
+    EXPECT_EQ(run([] { showInfoScreen(); }), -1);
+
+    const std::string log = readFile("fernwartung.txt");
+    EXPECT_EQ(log, HEADER + record(PHASE0_FIRST, PHASE0_SECOND) + "\r\n\r\n");
+}
+
 TEST_F(InfoScreenTest, ModelsWithoutBackwashOrLevelPanes) {
     struct Case {
         int model;
@@ -155,6 +169,14 @@ TEST_F(InfoScreenTest, EmptyDeviceNameInTheHeader) {
                                                "\r\n\r\n");
 }
 
+TEST_F(InfoScreenTest, LineBreaksInTheDeviceNameDoNotBreakTheHeader) {
+    stillPool();
+    deviceIdentity.deviceName = "AB\r\nCD\x01 ";
+    virt::keysAt(1, KEY_ESC);
+    run([] { showInfoScreen(); });
+    EXPECT_EQ(readFile("fernwartung.txt"), "******************** AB  CD\x01  07:05:09  06.12.26 ******************\r\n\r\n\r\n");
+}
+
 TEST_F(InfoScreenTest, LogFileThatCannotBeCreatedEndsTheProgram) {
     // No directory to create the file in.
     stillPool();
@@ -186,6 +208,8 @@ TEST_F(InfoScreenTest, LeavingRunsTheAlarmPromptsInOrder) {
         controller().setRegister(28, c.resetBlock);
         controller().setRegister(25, 0x2400);
         controllerStatus.statusFlags = static_cast<uint8_t>(0xC0 | c.statusFlags);
+        // The periodic tasks' first run reads it from the controller.
+        controller().setRegister(3, static_cast<uint16_t>(controllerStatus.statusFlags << 8));
         virt::keysAt(1, KEY_ESC);
         if (c.statusFlags) {
             virt::keysWhenScreenShows("Motorschutz hat", KEY_ENTER);

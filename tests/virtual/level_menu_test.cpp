@@ -165,6 +165,10 @@ TEST_F(LevelMenuTest, SensitivityIsSentLiveAndRestoredOnEsc) {
         {"10 is the top", 9, {U, U, E}, "Niveaur. +5", {0x2F0A, 0x2F0A}, 10, "changed"},
         {"0 is the bottom", 1, {D, D, E}, "Niveaur. -5", {0x2F00, 0x2F00}, 0, "changed"},
         {"back where it was: nothing to restore", 5, {U, D, X}, "Niveaur.  0", {0x2F06, 0x2F05}, 5, "leave"},
+        // Four bits can hold more than the scale: the first pass clamps.
+        {"15 stands at the top", 15, {E}, "Niveaur. +5", {}, 15, "changed"},
+        {"11: Esc restores what was read", 11, {X}, "Niveaur. +5", {0x2F0B}, 11, "discard"},
+        {"12: a step down goes from the top", 12, {D, E}, "Niveaur. +4", {0x2F09}, 9, "changed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,15 +57,17 @@ protected:
 
     void SetUp() override { fresh(); }
 
-    // The controller was connected by cable and has just stopped answering.
-    void fresh() {
+    // The controller was connected by cable and has just stopped answering
+    // (or still answers, for a test that makes it stop later).
+    void fresh(bool answering = false) {
         rig = std::make_unique<Rig>();
         virt::reset();
         virt::setTimeLimit(10u * 60u * 1000u);
         equipment().controller().setLively(false);
         equipment().controller().setRegister(REGISTER, REGISTER_VALUE);
         equipment().controller().setClockByte(13, DISPLAY_SETTINGS, 0);
-        equipment().stopAnswering(0);
+        if (answering) equipment().port().enterDataMode(0);
+        else equipment().stopAnswering(0);
         virt::attachPort(1, &rig->peer);
         session.portHandle = openPort(1);
         ASSERT_NE(session.portHandle, NO_PORT);
@@ -176,6 +178,66 @@ TEST_F(LinkRecoveryTest, InterruptedTransactionGoesOnWithSevenMoreTries) {
         EXPECT_EQ(linkStats.Pakete, 3u + 51u * c.rings + 1u);
         EXPECT_TRUE(equipment().controller().commands().empty());
         EXPECT_EQ(settingsMemory.displaySettings, DISPLAY_SETTINGS);
+    }
+}
+
+TEST_F(LinkRecoveryTest, SaveInterruptedAtAnyByteStoresWhatTheUserStored) {
+    // The recovery reloads the copy from the controller, which still holds
+    // the old values of the bytes not yet written.
+    struct Save {
+        const char* name;
+        std::vector<uint8_t> addresses;
+        std::vector<uint8_t> before;  // in the controller
+        std::vector<uint8_t> after;   // stored by the user
+        void (*save)();
+    };
+    const Save saves[] = {
+        {"switching time 1", {14, 15, 16, 17, 18}, {0x7F, 8, 0, 12, 0}, {0x7F, 14, 0, 21, 0}, [] { saveSwitchingTime(0); }},
+        {"switching time 9", {54, 55, 56, 57, 58}, {0x15, 6, 30, 7, 0}, {0x7F, 22, 0, 23, 60}, [] { saveSwitchingTime(8); }},
+        {"settings", {8, 9, 10, 11, 13}, {100, 0x15, 6, 30, 0x5A}, {90, 0x2A, 7, 45, 0x4E}, [] { saveSettings(); }},
+    };
+    auto copyHolds = [](uint8_t address) -> uint8_t {
+        if (address < 12) return settingsMemory.settingsBytes[address - 8u];
+        if (address == 13) return settingsMemory.displaySettings;
+        return settingsMemory.switchingTimes[(address - 14u) / 5][(address - 14u) % 5];
+    };
+    auto store = [](uint8_t address, uint8_t value) {
+        if (address < 12) settingsMemory.settingsBytes[address - 8u] = value;
+        else if (address == 13) settingsMemory.displaySettings = value;
+        else settingsMemory.switchingTimes[(address - 14u) / 5][(address - 14u) % 5] = value;
+    };
+    for (const Save& save : saves) {
+        for (size_t dropAt = 0; dropAt < save.addresses.size(); ++dropAt) {
+            SCOPED_TRACE(std::string(save.name) + ", link lost at address " + std::to_string(save.addresses[dropAt]));
+            fresh(true);
+            for (size_t i = 0; i < save.addresses.size(); ++i) {
+                equipment().controller().setClockByte(save.addresses[i], save.before[i], 0);
+                store(save.addresses[i], save.after[i]);
+            }
+            const test::Bytes dropped = test::frame(0x03, save.addresses[dropAt], 0x99, save.after[dropAt]);
+            bool armed = false;
+            equipment().transcript().setListener([&](const sim::Chunk& chunk) {
+                if (armed || chunk.direction != sim::Direction::FromTerminal || chunk.bytes != dropped) return;
+                armed = true;
+                equipment().stopAnswering(chunk.time);
+            });
+
+            EXPECT_EQ(virt::runPiece(save.save), -1);
+            ASSERT_TRUE(armed);
+            EXPECT_EQ(writesOf(CONNECT).size(), 1u);
+            for (size_t i = 0; i < save.addresses.size(); ++i) {
+                SCOPED_TRACE("address " + std::to_string(save.addresses[i]));
+                EXPECT_EQ(equipment().controller().clockByte(save.addresses[i], virt::now()), save.after[i]);
+                EXPECT_EQ(copyHolds(save.addresses[i]), save.after[i]);
+            }
+            // After the reload, the interrupted byte again and the rest,
+            // all with the stored values.
+            test::Bytes expected = test::Bytes(test::SYNC_BURST) + settingsLoad();
+            for (size_t i = dropAt; i < save.addresses.size(); ++i)
+                expected = expected + test::frame(0x03, save.addresses[i], 0x99, save.after[i]);
+            EXPECT_EQ(test::hex(wireAfterLastConnect()), test::hex(expected));
+            EXPECT_FALSE(messageBoxState.screenSaved);
+        }
     }
 }
 

@@ -48,7 +48,7 @@ TEST_F(ServerCallsTest, TwoCallsAnsweredShownLoggedAndHungUp) {
     for (int call = 0; call < 2; ++call) {
         SCOPED_TRACE("call " + std::to_string(call + 1));
         const size_t at = static_cast<size_t>(call) * 9;
-        EXPECT_EQ(log[at].rfind("******************** Testbad", 0), 0u) << log[at];
+        EXPECT_EQ(log[at].rfind("******************** TESTBAD", 0), 0u) << log[at];
         for (size_t pass : {at + 1, at + 4}) {
             EXPECT_EQ(log[pass].size(), 139u);
             EXPECT_EQ(log[pass].substr(0, 6), "FILTER");
@@ -58,8 +58,8 @@ TEST_F(ServerCallsTest, TwoCallsAnsweredShownLoggedAndHungUp) {
         }
         // Phase 0 first, then phase 1, which names the device on the
         // system pane.
-        EXPECT_NE(log[at + 1].substr(120, 7), "Testbad");
-        EXPECT_EQ(log[at + 4].substr(120, 7), "Testbad");
+        EXPECT_NE(log[at + 1].substr(120, 7), "TESTBAD");
+        EXPECT_EQ(log[at + 4].substr(120, 7), "TESTBAD");
         EXPECT_EQ(log[at + 7], "");
         EXPECT_EQ(log[at + 8], "");
     }

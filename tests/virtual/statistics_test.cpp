@@ -73,6 +73,7 @@ TEST_F(StatisticsTest, RunningTimes) {
         fresh();
         set32(c.low, c.minutes);
         EXPECT_EQ(printed([&] { showRunningTime(c.counter); }), c.line2);
+        EXPECT_EQ(registersRead(), (std::vector<uint8_t>{c.low, static_cast<uint8_t>(c.low + 1)})) << "low word first";
     }
 }
 
