@@ -250,17 +250,31 @@ struct LogParser::State {
         contentLine(std::move(text), number);
     }
 
+    // Which length a record line would have here: the second line's when a
+    // first one waits for it, else the first line's.
+    size_t recordLengthDue() const {
+        return session && pending.size() == 1 && pending[0].text.size() == FIRST_LINE_LENGTH ? SECOND_LINE_LENGTH
+                                                                                             : FIRST_LINE_LENGTH;
+    }
+
     void endLine() {
         ++lines;
         std::string_view bytes = gathered;
         const bool bom = lines == 1 && bytes.substr(0, BOM.size()) == BOM;
         if (bom) bytes.remove_prefix(BOM.size());
-        const bool converted = bom || convertedToUtf8(bytes);
+        bool converted = bom || convertedToUtf8(bytes);
+        std::string text = converted ? latin1(bytes) : std::string(bytes);
+        // Latin-1 display text can happen to be valid UTF-8 (a box
+        // character before a degree sign): a line that has the record's
+        // length only as written is the terminal's own.
+        if (converted && !bom && bytes.size() == recordLengthDue() && text.size() != bytes.size()) {
+            converted = false;
+            text = std::string(bytes);
+        }
         if (converted && !utf8Noted) {
             report(0, "in UTF-8, not as the terminal writes it: read as UTF-8", false);
             utf8Noted = true;
         }
-        std::string text = converted ? latin1(bytes) : std::string(bytes);
         gathered.clear();
         line(std::move(text), lines);
         headDropped = false;

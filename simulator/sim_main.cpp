@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "equipment.h"
+#include "record_load.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ const char* const USAGE =
     "  --expert             the controller in the expert user mode (all menu entries)\n"
     "  --alarm KIND         the controller in alarm: bath-sensor (broken bath sensor,\n"
     "                       \"Bad=UNTERBROCHEN\") or uni-input (\"ALARM Universaleingang\")\n"
+    "  --record FILE        model, firmware, name, registers and clock memory of a\n"
+    "                       settings record (fernwartung-record take)\n"
     "  --reply-delay MS     from a request to its reply (default 5)\n"
     "  --ata-delay MS       cable: from RING to the controller's ATA (default 200)\n"
     "  --dial connect|busy|silent   modem: what dialling brings (default connect)\n"
@@ -70,6 +73,7 @@ struct Options {
     bool expert = false;
     // Registers set (and pinned) at the start, for an alarm.
     std::vector<std::pair<uint8_t, uint16_t>> alarmBits;
+    std::optional<record::SettingsRecord> record;
 };
 
 std::optional<sim::ReplyFault> faultNamed(const std::string& name) {
@@ -139,6 +143,11 @@ Options parse(int argc, char** argv) {
             o.config.controller.pin = static_cast<int>(number(arg, next(), 0, 9999));
         } else if (arg == "--absent") {
             o.config.controller.present = false;
+        } else if (arg == "--record") {
+            record::SettingsRecord r;
+            std::string error;
+            if (!record::loadRecord(next(), r, error)) usageError(error);
+            o.record = r;
         } else if (arg == "--expert") {
             o.expert = true;
         } else if (arg == "--alarm") {
@@ -182,6 +191,8 @@ Options parse(int argc, char** argv) {
             usageError("unknown option " + arg);
         }
     }
+    // The record names the controller; it wins over --model, --firmware and --device-name.
+    if (o.record) sim::configureFromRecord(o.config.controller, *o.record);
     return o;
 }
 
@@ -338,6 +349,7 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &blocked, &waitMask);  // delivered only inside ppoll
 
     sim::Equipment eq(options.config, 0);
+    if (options.record) sim::loadRecord(eq.controller(), *options.record, 0);
     // Display settings (clock address 13) bit 2: the menus offer their expert entries.
     if (options.expert) eq.controller().setClockByte(13, static_cast<uint8_t>(eq.controller().clockByte(13, 0) | 0x04), 0);
     for (const auto& [fault, count] : options.faults) eq.faults().add(fault, count);

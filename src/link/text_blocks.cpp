@@ -4,10 +4,6 @@
 #include "link/transactions.h"
 
 namespace {
-struct TextBlock {
-    uint8_t firstRegister;
-    int registers;
-};
 // 0 device name, 1 dialling prefix, 2 phone number for remote alarms.
 constexpr TextBlock TEXT_BLOCKS[] = {{0x9E, 4}, {0x92, 6}, {0x98, 6}};
 constexpr int TEXT_BLOCK_COUNT = sizeof(TEXT_BLOCKS) / sizeof(TEXT_BLOCKS[0]);
@@ -15,6 +11,8 @@ constexpr uint16_t TWO_SPACES = 0x2020;
 
 bool knownBlock(int block) { return block >= 0 && block < TEXT_BLOCK_COUNT; }
 }  // namespace
+
+TextBlock textBlockLayout(int block) { return knownBlock(block) ? TEXT_BLOCKS[block] : TextBlock{0, 0}; }
 
 bool readTextBlock(int block, std::string& text) {
     text.clear();

@@ -40,6 +40,13 @@ void resetStatistics();
 
 // Text blocks: 0 device name (8 characters), 1 dialling prefix and 2 phone
 // number for remote alarms (12 characters each).
+// Where text block 0 (device name), 1 (dialling prefix) or 2 (phone
+// number) lies: its first register and how many follow.
+struct TextBlock {
+    uint8_t firstRegister;
+    int registers;
+};
+TextBlock textBlockLayout(int block);
 bool readTextBlock(int block, std::string& text);
 void writeTextBlock(int block, const std::string& text);
 

@@ -156,6 +156,12 @@ void clearLcd() {
     displayState.valueSlot = LINE_2;
 }
 
+std::string lcdLineText(int line) {
+    const std::string row = screenRowBytes(displayState.originRow - 1 + line);
+    const size_t from = static_cast<size_t>(displayState.originColumn - 1);
+    return from < row.size() ? row.substr(from, COLUMNS) : std::string();
+}
+
 void homeLcd() {
     gotoXY(displayState.originColumn, displayState.originRow);
     displayState.lcdPos = 0;
@@ -163,7 +169,7 @@ void homeLcd() {
 
 void printText(std::string_view text) { printFrom(text, languageStart(text)); }
 
-void printItem(std::string_view text, int n) {
+std::string_view itemText(std::string_view text, int n) {
     size_t i = languageStart(text);
     for (; n > 0; ++i) {
         if (i >= text.size() || text[i] == '\0' || text[i] == '~') {
@@ -172,8 +178,14 @@ void printItem(std::string_view text, int n) {
         }
         if (text[i] == '_') --n;
     }
-    printFrom(text, i);
+    size_t end = i;
+    while (end < text.size() && text[end] != '\0' && text[end] != '_' && text[end] != '~') ++end;
+    return text.substr(i, end - i);
 }
+
+void printItem(std::string_view text, int n) { printFrom(itemText(text, n), 0); }
+
+uint8_t lcdGlyph(uint8_t byte) { return translate(byte); }
 
 void padLine() {
     while (onDisplay()) putLcdChar(' ');

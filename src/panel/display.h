@@ -45,7 +45,14 @@ void clearLcd();
 void printText(std::string_view text);
 // Item n of the language section.
 void printItem(std::string_view text, int n);
+// Its text, whole, however much of it the display has room for.
+std::string_view itemText(std::string_view text, int n);
+// The console's code page character the display shows for a display byte.
+uint8_t lcdGlyph(uint8_t byte);
 void padLine();
+// What the display shows on line 0 or 1: its 16 cells in the console's code
+// page.
+std::string lcdLineText(int line);
 // The console cursor back to the display's origin, position 0: where every
 // screen leaves it after drawing.
 void homeLcd();

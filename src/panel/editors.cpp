@@ -79,6 +79,25 @@ int takeSteps() {
 void toValueSlot() { moveLcd(static_cast<uint8_t>(displayState.valueSlot | LINE_2), 1); }
 }  // namespace
 
+void useRegisterValueFormat(int16_t min, int16_t max, uint8_t reg) {
+    numberFormat.decimalPoint = true;
+    numberFormat.twoDecimals = reg == FLOW_REGISTER;
+    numberFormat.signColumn = min < 0;
+    numberFormat.fourDigits = max >= 1000;
+}
+
+void printByteValue(uint8_t flags, int8_t min, uint8_t max, int value) {
+    numberFormat.doubled = (flags & EDIT_DOUBLED) != 0;
+    numberFormat.threeDigits = numberFormat.doubled ? max > 49 : max > 99;
+    if ((flags & EDIT_OFF_BELOW_MIN) && value < min) {
+        printText(numberFormat.threeDigits ? "---" : "--");
+    } else {
+        putLcdChar('\b');
+        printTwoDigits(static_cast<uint8_t>(value));
+        putLcdChar('\b');
+    }
+}
+
 void editRegisterValue(int16_t min, int16_t max, uint8_t reg) {
     const uint8_t stored = reg == FLOW_REGISTER ? FLOW_STORED_IN : reg;
     const int16_t original = static_cast<int16_t>(readRegister(stored));
@@ -92,10 +111,7 @@ void editRegisterValue(int16_t min, int16_t max, uint8_t reg) {
 
     KeyCode key = KEY_NONE;
     for (;;) {
-        numberFormat.decimalPoint = true;
-        numberFormat.twoDecimals = reg == FLOW_REGISTER;
-        numberFormat.signColumn = min < 0;
-        numberFormat.fourDigits = max >= 1000;
+        useRegisterValueFormat(min, max, reg);
         keyboardState.fastSteps = true;
         clearLcd();
         printItem(registerTitles(), reg - 8);
@@ -158,11 +174,9 @@ uint8_t editByte(uint8_t flags, int8_t min, uint8_t max, uint8_t& valueRef, std:
 
     KeyCode key = KEY_NONE;
     for (;;) {
-        numberFormat.doubled = (flags & EDIT_DOUBLED) != 0;
         keyboardState.fastSteps = true;
         if (!prompt.empty()) printText(prompt);
         else keyboardState.infoAllowed = false;
-        numberFormat.threeDigits = numberFormat.doubled ? max > 49 : max > 99;
 
         bool drawn = false;
         int lastDrawn = 0;
@@ -172,13 +186,7 @@ uint8_t editByte(uint8_t flags, int8_t min, uint8_t max, uint8_t& valueRef, std:
                 drawn = true;
                 lastDrawn = value;
                 toValueSlot();
-                if (offBelowMin && value < min) {
-                    printText(numberFormat.threeDigits ? "---" : "--");
-                } else {
-                    putLcdChar('\b');
-                    printTwoDigits(static_cast<uint8_t>(value));
-                    putLcdChar('\b');
-                }
+                printByteValue(flags, min, max, value);
                 redrawn();
             }
             if (const int steps = takeSteps()) {

@@ -21,6 +21,11 @@ constexpr uint8_t EDIT_OFF_BELOW_MIN = 0x80;
 constexpr uint8_t EDIT_DOUBLED = 0x20;
 constexpr uint8_t EDIT_POSITION_BITS = 0x5F;
 
+// The number format editRegisterValue shows a value of reg in.
+void useRegisterValueFormat(int16_t min, int16_t max, uint8_t reg);
+// A byte as editByte shows it at the cursor, highlighted; sets the number
+// format for it.
+void printByteValue(uint8_t flags, int8_t min, uint8_t max, int value);
 // A controller register 8..25 in tenths (25: hundredths of m3/h, kept in
 // register 143); fetched, and stored on Enter, by the editor itself.
 void editRegisterValue(int16_t min, int16_t max, uint8_t reg);

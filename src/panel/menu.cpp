@@ -123,6 +123,11 @@ uint8_t takeHotkey() {
 }
 }  // namespace
 
+std::string_view menuItems(std::string_view spec) {
+    const size_t firstItem = spec.find('_');
+    return firstItem == std::string_view::npos ? std::string_view() : spec.substr(firstItem + 1);
+}
+
 std::string_view mainMenuSpec() { return MAIN_MENU; }
 std::string_view backwashMenuSpec() { return BACKWASH_MENU; }
 std::string_view backwashSettingsSpec() { return BACKWASH_SETTINGS; }
@@ -135,8 +140,7 @@ uint8_t selectMenu(uint8_t initial, uint8_t marked, uint8_t mode, std::string_vi
     m.spec = specText;
     m.titled = !specText.empty() && specText[0] != '_';
     m.mainMenu = sameMenu(specText, MAIN_MENU);
-    const size_t firstItem = specText.find('_');
-    m.items = firstItem == std::string_view::npos ? std::string_view() : specText.substr(firstItem + 1);
+    m.items = menuItems(specText);
     if (!m.titled) m.itemPos = displayState.lcdPos;
 
     if (keyboardState.hotkeyPending && m.mainMenu) return takeHotkey();

@@ -20,6 +20,10 @@ constexpr uint8_t MENU_NONE = 255;  // nothing marked; the result of Esc
 // menu returns a pending hotkey's target.
 uint8_t selectMenu(uint8_t initial, uint8_t marked, uint8_t mode, std::string_view spec);
 
+// The items of a MenuSpec, all languages: item k of the display language is
+// printItem(menuItems(spec), k).
+std::string_view menuItems(std::string_view spec);
+
 // The menus the widget knows by name: the hiding rules apply to them.
 std::string_view mainMenuSpec();
 std::string_view backwashMenuSpec();

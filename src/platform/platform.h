@@ -71,6 +71,11 @@ void printPlain(const std::string& text);
 // breaks in the text become spaces. Does nothing while the screen is shown.
 void reportHeadless(const std::string& utf8Text);
 
+// For a program that runs without a screen (the settings record): nothing
+// is drawn even on a terminal, message boxes go to standard error as when
+// unattended, and a wait for "any key" does not wait.
+void runWithoutScreen();
+
 // Working directory, "" when it cannot be read.
 std::string currentDirectory();
 // Standard input, output and error that were closed when the program

@@ -12,17 +12,21 @@
 #include "program/main_loop.h"
 #include "session/startup_state.h"
 
+void connectAndIdentify() {
+    // Outside server mode this succeeds or ends the program; in server
+    // mode a missed call returns false and the modem is probed again.
+    while (!connectDevice()) {
+    }
+    gotoXY(2, 1);
+    consoleText("Verbindung über " + portName(startup.portNumber) + " seit 0:00:00       ");
+    connectionTimes.connectStart = connectionTimes.lastKeyTime = timeMs();
+    if (startup.settingsEdited) saveTypedSettings();
+    identifyDevice();
+}
+
 void runConnectionCycle() {
     for (;;) {
-        // Outside server mode this succeeds or ends the program; in server
-        // mode a missed call returns false and the modem is probed again.
-        while (!connectDevice()) {
-        }
-        gotoXY(2, 1);
-        consoleText("Verbindung über " + portName(startup.portNumber) + " seit 0:00:00       ");
-        connectionTimes.connectStart = connectionTimes.lastKeyTime = timeMs();
-        if (startup.settingsEdited) saveTypedSettings();
-        identifyDevice();
+        connectAndIdentify();
         // Returns only in server mode, to wait for the next call.
         runMainLoop();
         if (!session.serverMode) endProgram(1);

@@ -139,6 +139,18 @@ void openAndConfigurePort() {
 
 }  // namespace
 
+void openPortWithoutScreen() {
+    runWithoutScreen();
+    buildPaths();
+    const ConfigRead read = readConfigFile(startup.configPath, startup);
+    if (read == ConfigRead::CloseFailed) messageBox("kann Fernwartung.ini nicht schliessen", 0x50);
+    if (startup.settings.modemInitString.empty()) startup.settings.modemInitString = DEFAULT_MODEM_INIT;
+    // Nobody could answer the port question here.
+    if (startup.portNumber < 1 || startup.portNumber > 8)
+        messageBox("keine gültige Portnummer (1 bis 8) in fernwartung.ini", 0xD0);
+    openAndConfigurePort();
+}
+
 int programEntry(int argc, char** argv) {
     guardStandardStreams();
     readCommandLine(argc, argv);

@@ -9,6 +9,7 @@
 #include "session/controller_status.h"
 #include "session/session.h"
 #include "settings/branch_menu.h"
+#include "settings/setting_lists.h"
 #include "settings/day_picker.h"
 #include "settings/time_entry.h"
 #include "panel/display.h"
@@ -65,7 +66,7 @@ void idle() { idleWait(POLL_MS); }
 // Entry 0. A Start is a one-off: afterwards the list offers Auto again.
 void backwashMode() {
     uint8_t current = (readRegister(REG_MODES) >> 6) & 3;
-    const std::string spec = lcd("MODUS RÜCKSPÜL~BACKWASH MODE_Auto_Aus_Start~Auto_Off_Start");
+    const std::string spec = lcd(lists::BACKWASH_MODE);
     for (;;) {
         const uint8_t choice = selectMenu(current, current, MENU_SETTING, spec);
         if (choice == MENU_NONE) return;
@@ -158,13 +159,20 @@ void drainPool() {
     sendCommand(CMD_STOP_DRAINING, 0);
 }
 
+}  // namespace
+
+uint8_t weekIntervalChoice(uint8_t clockByte) {
+    return (clockByte & 0x70) == 0 ? 0 : static_cast<uint8_t>(((clockByte - 16) >> 4) & 7);
+}
+
+namespace {
 // "Häufigkeit": every week, or every second, third or fourth week.
 void editWeekInterval() {
     const uint8_t v = readClock(CLOCK_WEEK_INTERVAL);
-    const uint8_t current = (v & 0x70) == 0 ? 0 : ((v - 16) >> 4) & 7;
+    const uint8_t current = weekIntervalChoice(v);
     const uint8_t choice = selectMenu(
         current, current, MENU_SETTING,
-        lcd("HÄUFIGKEIT_jede Woche_alle zwei Wochen_alle drei Wochen_alle vier Wochen"));
+        lcd(lists::BACKWASH_INTERVAL));
     if (choice == MENU_NONE) return;
     if (choice == 0) {
         writeClock(CLOCK_WEEK_INTERVAL, 0);
@@ -230,13 +238,13 @@ void startTimes() {
 
 void pulseFilterPump() {
     const uint8_t current = (readRegister(REG_DEPENDENCIES) >> 7) & 1;
-    chooseSetting(current, lcd("Filterpumpe\npulsen? _Nein_Ja"), CMD_PULSE_FILTER, 7);
+    chooseSetting(current, lcd(lists::PULSE_FILTER), CMD_PULSE_FILTER, 7);
 }
 
 void valveType() {
     const uint8_t current = (readRegister(REG_OPTIONS) >> 10) & 3;
     const uint8_t choice = selectMenu(current, current, MENU_SETTING,
-                                      lcd("VENTILTYPE_Besgo Kolbenventil_Astral Kolbenventil_4/6 Wegeventil"));
+                                      lcd(lists::VALVE_TYPE));
     if (choice == MENU_NONE) return;
     // Only the multiport valve can drain the pool.
     deviceIdentity.drainHidden = choice < PISTON_VALVES;

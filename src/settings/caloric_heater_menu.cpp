@@ -6,6 +6,7 @@
 #include "session/session.h"
 #include "settings/branch_menu.h"
 #include "settings/heater_editors.h"
+#include "settings/setting_lists.h"
 #include "panel/display.h"
 #include "panel/editors.h"
 #include "panel/keyboard.h"
@@ -39,7 +40,7 @@ uint8_t lowByte(uint16_t v) { return static_cast<uint8_t>(v); }
 
 void heaterMode() {
     const uint8_t mode = (lowByte(readRegister(MODES_REGISTER)) >> 4) & 3;
-    chooseSetting(mode, lcd("KONVENT. HEIZEN_Auto_Aus_Hand Ein"), CMD_HEATER_MODE, 4);
+    chooseSetting(mode, lcd(lists::CALORIC_MODE), CMD_HEATER_MODE, 4);
 }
 
 void regulator() {
@@ -66,15 +67,15 @@ void dependencies() {
                    const uint8_t d = lowByte(readRegister(DEPENDENCIES_REGISTER));
                    switch (entry) {
                        case 0:
-                           chooseSetting(d & 3, lcd("Filter Zuschalten_Nein_Ja + Restwnachl_Ja ohne Restw."),
+                           chooseSetting(d & 3, lcd(lists::FILTER_FOR_HEATING),
                                          CMD_FILTER_FOR_HEATING, 0);
                            break;
                        case 1:
-                           chooseSetting((d >> 2) & 1, lcd("Konv. Heizen_auch ohne Filter_nur mit Filter"),
+                           chooseSetting((d >> 2) & 1, lcd(lists::CALORIC_WITH_FILTER),
                                          CMD_ONLY_WITH_FILTER, 2);
                            break;
                        case 2:
-                           chooseSetting((d >> 3) & 1, lcd("Konv. Heizen_auch mit Solar_nur ohne Solar"),
+                           chooseSetting((d >> 3) & 1, lcd(lists::CALORIC_WITH_SOLAR),
                                          CMD_ONLY_WITHOUT_SOLAR, 3);
                            break;
                    }
@@ -91,8 +92,8 @@ void protection() {
                    const uint8_t protectedOn = (lowByte(readRegister(OPTIONS_REGISTER)) >> 6) & 1;
                    chooseSetting(protectedOn,
                                  deviceIdentity.firmwareVersion > LAST_FIRMWARE_OF_8_HOURS
-                                     ? lcd("HandEin-Schutz_Nein_nach 3 Stunden")
-                                     : lcd("HandEin-Schutz_Nein_nach 8 Stunden"),
+                                     ? lcd(lists::MANUAL_ON_3_HOURS)
+                                     : lcd(lists::MANUAL_ON_8_HOURS),
                                  CMD_MANUAL_ON_PROTECTION, 6);
                });
 }

@@ -6,6 +6,7 @@
 #include "link/transactions.h"
 #include "session/session.h"
 #include "settings/branch_menu.h"
+#include "settings/setting_lists.h"
 #include "panel/display.h"
 #include "panel/editors.h"
 #include "panel/keyboard.h"
@@ -53,8 +54,8 @@ void editDelay(uint8_t reg, uint8_t command, std::string_view prompt) {
 void setInputMode() {
     const uint8_t current = (highByte(readRegister(REG_LEVEL_SETTINGS)) >> 4) & 3;
     const std::string list = deviceIdentity.deviceModel == MODEL_KRT03VEL
-                                 ? lcd("BETRIEBSMODUS_Aus_Alarm auslösen")
-                                 : lcd("BETRIEBSMODUS_Aus_Rückspülen start_Alarm auslösen");
+                                 ? lcd(lists::INPUT_MODE_KRT03)
+                                 : lcd(lists::INPUT_MODE);
     const uint8_t choice = chooseSetting(current, list);
     if (choice != MENU_NONE) sendCommand(CMD_INPUT_MODE, static_cast<uint8_t>(choice << 4));
 }
@@ -62,7 +63,7 @@ void setInputMode() {
 void setInputFunction() {
     const uint8_t current = (lowByte(readRegister(REG_INPUTS)) >> 2) & 3;
     const uint8_t choice = chooseSetting(
-        current, lcd("UniEin ein wenn_Schalter zu_Schalter offen_Taster schließt_Taster öffnet"));
+        current, lcd(lists::INPUT_FUNCTION));
     if (choice != MENU_NONE) sendCommand(CMD_INPUT_FUNCTION, static_cast<uint8_t>(choice << 2));
 }
 
@@ -82,7 +83,7 @@ void setOutputMode() {
         const uint8_t mode = lowByte(readRegister(REG_PROTECTION)) >> 6;
         const uint8_t choice = chooseSetting(
             fan ? BACKWASH_FAN : mode,
-            lcd("BETRIEBSMODUS_Händisch_Miteinschalten_ZLT ohne FehlerNr_ZLT mit FehlerNr_Rückspülgebläse"));
+            lcd(lists::OUTPUT_MODE_WITH_FAN));
         if (choice == MENU_NONE) return;
         sendCommand(CMD_OUTPUT_MODE, static_cast<uint8_t>((choice & 3) << 6));
         sendCommand(CMD_BACKWASH_FAN, choice & BACKWASH_FAN);
@@ -90,7 +91,7 @@ void setOutputMode() {
     }
     const uint8_t mode = lowByte(readRegister(REG_PROTECTION)) >> 6;
     const uint8_t choice =
-        chooseSetting(mode, lcd("BETRIEBSMODUS_Aus_Miteinschalten_ZLT ohne FehlerNr_ZLT mit FehlerNr"));
+        chooseSetting(mode, lcd(lists::OUTPUT_MODE));
     if (choice != MENU_NONE) sendCommand(CMD_OUTPUT_MODE, static_cast<uint8_t>(choice << 6));
 }
 
@@ -106,7 +107,7 @@ void setConditionBit(int bit, std::string_view list) {
 
 void setOutputWithInput() {
     const uint8_t current = (lowByte(readRegister(REG_INPUTS)) >> 6) & 1;
-    const uint8_t choice = chooseSetting(current, lcd("ein wenn UniEin-\ngang ein? _Nein_Ja"));
+    const uint8_t choice = chooseSetting(current, lcd(lists::OUTPUT_WITH_INPUT));
     if (choice != MENU_NONE) sendCommand(CMD_OUTPUT_WITH_INPUT, static_cast<uint8_t>(choice << 6));
 }
 
@@ -119,12 +120,7 @@ void showDryRun() {
     chooseSetting(current, lcd("ein wenn Trocken\nlauf aktiv? _Nein_Ja"));
 }
 
-const std::array<const char*, 8> CONDITION_LISTS = {
-    "ein wenn Filter\nein? _Nein_Ja",      "ein wenn Konv-\nent. ein? _Nein_Ja",
-    "ein wenn Solar\nein? _Nein_Ja",       "ein beim Fil-\ntern? _Nein_Ja",
-    "ein beim Rück-\nspülen? _Nein_Ja",    "ein beim Nach-\nspülen? _Nein_Ja",
-    "ein beim Ent-\nleeren? _Nein_Ja",     "ein beim Füllen?_Nein_Ja",
-};
+constexpr auto& CONDITION_LISTS = lists::OUTPUT_CONDITIONS;
 
 void runConditions() {
     if (deviceIdentity.deviceModel == MODEL_KRT03VEL) {
@@ -132,7 +128,7 @@ void runConditions() {
                        "_wenn UniEin. ein"),
                    [](uint8_t entry) {
                        if (entry < 3) setConditionBit(entry, lcd(CONDITION_LISTS[entry]));
-                       else if (entry == 3) setConditionBit(3, lcd("ein wenn Dosier-\nung ein? _Nein_Ja"));
+                       else if (entry == 3) setConditionBit(3, lcd(lists::OUTPUT_WITH_DOSING));
                        else setOutputWithInput();
                    });
         return;
@@ -157,7 +153,7 @@ void runUniversalOutput() {
 // it back from "nicht verwendet" sets it to Aus.
 void setSolarPresence() {
     const uint8_t absent = (lowByte(readRegister(REG_MODES)) & SOLAR_ABSENT) == SOLAR_ABSENT ? 1 : 0;
-    const uint8_t choice = chooseSetting(absent, lcd("Solar wird_verwendet_nicht verwendet"));
+    const uint8_t choice = chooseSetting(absent, lcd(lists::SOLAR_USED));
     if (choice == MENU_NONE) return;
     if (choice == 1) sendCommand(CMD_SOLAR_MODE, SOLAR_ABSENT);
     else if (absent) sendCommand(CMD_SOLAR_MODE, SOLAR_OFF);
@@ -165,7 +161,7 @@ void setSolarPresence() {
 
 void setDoseWithInput() {
     const uint8_t current = highByte(readRegister(REG_LEVEL_SETTINGS)) >> 7;
-    const uint8_t choice = chooseSetting(current, lcd("bei extern Ein\nDosieren ? _Nein_Ja"));
+    const uint8_t choice = chooseSetting(current, lcd(lists::DOSE_WITH_INPUT));
     if (choice != MENU_NONE) sendCommand(CMD_DOSE_WITH_INPUT, static_cast<uint8_t>(choice << 7));
 }
 

@@ -16,16 +16,20 @@ constexpr uint32_t TURN_MS = 50;
 
 void drawDays(uint8_t days, int cursor) {
     moveLcd(LINE_2, 1);
+    printDays(days, cursor);
+    homeLcd();
+    sendCommand(CMD_REDRAWN, 0);
+}
+}  // namespace
+
+void printDays(uint8_t days, int cursor) {
     for (int d = 0; d < WEEK; ++d) {
         if (d == cursor) putLcdChar('\b');
         if ((days >> d) & 1) printItem(dayNames(), d);
         else printText("--");
         if (d == cursor) putLcdChar('\b');
     }
-    homeLcd();
-    sendCommand(CMD_REDRAWN, 0);
 }
-}  // namespace
 
 const std::string& dayNames() {
     static const std::string names = lcd("Mo_Di_Mi_Do_Fr_Sa_So_??~Mo_Tu_We_Th_Fr_Sa_Su_??");

@@ -6,6 +6,7 @@
 #include "link/transactions.h"
 #include "session/session.h"
 #include "settings/branch_menu.h"
+#include "settings/setting_lists.h"
 #include "settings/day_picker.h"
 #include "prompts/filter_prompts.h"
 #include "panel/display.h"
@@ -73,15 +74,15 @@ void putProgramDigit(int record) { putLcdChar(static_cast<uint8_t>('1' + record)
 void pumpMode() {
     const auto mode = static_cast<uint8_t>(readRegister(REG_MODES) & 0x03);
     const uint8_t choice =
-        selectMenu(mode, mode, MENU_SETTING, lcd("MODUS FILTERPUMP~FILTER MODE_Auto_Aus_Hand Ein~Auto_Off_Man On"));
+        selectMenu(mode, mode, MENU_SETTING, lcd(lists::FILTER_MODE));
     if (choice != MENU_NONE) sendCommand(CMD_PUMP_MODE, choice);
 }
 
 void externalInputs() {
     const std::string menu = lcd("EXTERNE EINGÄNGE_ExtEin_ExtAus");
     const std::string functions[2] = {
-        lcd("ExtEin wenn_Schalter zu_Schalter offen_Taster schließt_Taster öffnet"),
-        lcd("ExtAus wenn_Schalter zu_Schalter offen_Taster schließt_Taster öffnet"),
+        lcd(lists::EXT_IN),
+        lcd(lists::EXT_OUT),
     };
     uint8_t input = 0;
     for (;;) {
@@ -99,7 +100,7 @@ void externalInputs() {
 
 void manualOnProtection() {
     const auto value = static_cast<uint8_t>((readRegister(REG_PROTECTION) >> MANUAL_ON_BIT) & 1);
-    const uint8_t choice = selectMenu(value, value, MENU_SETTING, lcd("HandEin-Schutz_Nein_nach 8 Stunden"));
+    const uint8_t choice = selectMenu(value, value, MENU_SETTING, lcd(lists::MANUAL_ON_8_HOURS));
     if (choice != MENU_NONE) sendCommand(CMD_MANUAL_ON_PROTECTION, static_cast<uint8_t>(choice << MANUAL_ON_BIT));
 }
 
@@ -128,9 +129,8 @@ KeyCode adjustPercentage() {
             percent = std::clamp(percent + steps, PERCENT_MIN, PERCENT_MAX);
             threshold = scaledThreshold(base, percent);
             moveLcd(PERCENT_AT, 1);
-            printText(percent < PERCENT_NOMINAL ? "-\b" : "+\b");
-            printTwoDigits(static_cast<uint8_t>(std::abs(percent - PERCENT_NOMINAL)));
-            printText("\b%=");
+            printThresholdPercent(percent);
+            printText("=");
             showMotorCurrent(threshold);
             homeLcd();
             sendCommand(CMD_REDRAWN, 0);
@@ -304,6 +304,12 @@ void editRecord(int record) {
     }
 }
 }  // namespace
+
+void printThresholdPercent(int percent) {
+    printText(percent < PERCENT_NOMINAL ? "-\b" : "+\b");
+    printTwoDigits(static_cast<uint8_t>(std::abs(percent - PERCENT_NOMINAL)));
+    printText("\b%");
+}
 
 void showFilterProgram(const FilterProgram& program) {
     moveLcd(DAYS_AT, 0);

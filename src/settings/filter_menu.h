@@ -15,5 +15,8 @@ using FilterProgram = std::array<uint8_t, 5>;
 void runFilterMenu();
 // The program list with the day picker and the time entry.
 void editFilterPrograms();
+// A threshold percentage as the adjustment shows it: the sign, the
+// highlighted distance from 130 and "%".
+void printThresholdPercent(int percent);
 // The days from line 1, column 2, and the times on line 2.
 void showFilterProgram(const FilterProgram& program);

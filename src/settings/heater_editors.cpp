@@ -8,6 +8,7 @@
 #include "panel/keyboard.h"
 #include "panel/menu.h"
 #include "settings/branch_menu.h"
+#include "settings/setting_lists.h"
 
 namespace {
 constexpr uint8_t OPTIONS_REGISTER = 6;
@@ -46,11 +47,9 @@ void editSwitchOnTest(uint8_t reg, std::string_view menu, uint8_t bitOffset) {
                 readRegister(reg);
                 runSubMenu(lcd("WAS EINSCHALTEN~WHAT TO SWITCHON_Filter_Solar_Kalorisch~Filter_Solar_Caloric"),
                            [&](uint8_t k) {
-                               static const char* const lists[] = {"Filter ein_Nein_Ja", "Solar ein_Nein_Ja",
-                                                                   "Kalorisch ein_Nein_Ja"};
                                const uint8_t bit = static_cast<uint8_t>(1u << (k + bitOffset));
                                const uint8_t on = (lowByte(readRegister(OPTIONS_REGISTER)) & bit) ? 1 : 0;
-                               const uint8_t choice = selectMenu(on, on, MENU_SETTING, lcd(lists[k]));
+                               const uint8_t choice = selectMenu(on, on, MENU_SETTING, lcd(lists::SWITCH_ON_TEST[k]));
                                if (choice != MENU_NONE)
                                    sendCommand(CMD_SWITCH_ON_TEST, static_cast<uint8_t>(bit + (choice == 1 ? SWITCH_ON : 0)));
                            });

@@ -6,6 +6,7 @@
 #include "panel/electrodes.h"
 #include "session/controller_status.h"
 #include "settings/branch_menu.h"
+#include "settings/setting_lists.h"
 #include "settings/time_entry.h"
 #include "panel/display.h"
 #include "panel/editors.h"
@@ -16,6 +17,7 @@
 #include "panel/tones.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 constexpr uint8_t REG_MODES = 4;
@@ -48,7 +50,7 @@ constexpr uint32_t POLL_MS = 50;
 
 // One bit field of register 164's low byte as a Nein/Ja (or longer) list;
 // the choice goes out shifted into the field.
-void chooseLevelField(uint8_t shift, uint8_t mask, uint8_t code, const char* spec) {
+void chooseLevelField(uint8_t shift, uint8_t mask, uint8_t code, std::string_view spec) {
     const uint8_t current = (readRegister(REG_LEVEL) & mask) >> shift;
     chooseSetting(current, lcd(spec), code, shift);
 }
@@ -97,9 +99,16 @@ void fillPool() {
     sendCommand(CMD_FILLING, 0);
 }
 
-// " 0" at neutral, else the sign and the distance from it, highlighted.
 void showSensitivity(uint8_t s) {
     moveLcd(SENSITIVITY_AT, 1);
+    printSensitivity(s);
+    homeLcd();
+    sendCommand(CMD_REDRAWN, 0);
+}
+
+}  // namespace
+
+void printSensitivity(uint8_t s) {
     putLcdChar('\b');
     if (s == NEUTRAL) {
         printText(" 0");
@@ -108,10 +117,9 @@ void showSensitivity(uint8_t s) {
         putLcdChar(static_cast<uint8_t>('0' + (s > NEUTRAL ? s - NEUTRAL : NEUTRAL - s)));
     }
     putLcdChar('\b');
-    homeLcd();
-    sendCommand(CMD_REDRAWN, 0);
 }
 
+namespace {
 // Every step goes to the controller at once, so the effect shows on the
 // electrodes beside it; Esc puts the value on entry back.
 void editSensitivity() {
@@ -198,15 +206,14 @@ void runLevelControlMenu() {
     const std::string spec = lcd("NIVEAUREGLER_Auto Nachfüllen_Bad füllen^_Betriebsart_Einstellungen_Schutz_Alarmieren");
     runSubMenu(spec, [&](uint8_t entry) {
         switch (entry) {
-            case 0: chooseLevelField(0, 0x01, CMD_TOPPING_UP, "automatisch Nach\nfüllen? _Nein_Ja"); break;
+            case 0: chooseLevelField(0, 0x01, CMD_TOPPING_UP, lists::TOPPING_UP); break;
             case 1: fillPool(); break;
             case 2:
-                chooseLevelField(1, LEVEL_TYPE, CMD_LEVEL_TYPE,
-                                 "BETRIEBSART_nicht vorhanden_Lumo_Lumo + Brek_Schwallwasserbeh");
+                chooseLevelField(1, LEVEL_TYPE, CMD_LEVEL_TYPE, lists::LEVEL_TYPE);
                 break;
             case 3: levelSettings(); break;
-            case 4: chooseLevelField(3, 0x08, CMD_FILL_TIME_STOP, "Füllstop bei max\nFüllzeit? _Nein_Ja"); break;
-            case 5: chooseLevelField(4, 0x10, CMD_OVERFILL_ALARM, "Überfüllalarm\nS1max? _Nein_Ja"); break;
+            case 4: chooseLevelField(3, 0x08, CMD_FILL_TIME_STOP, lists::FILL_TIME_STOP); break;
+            case 5: chooseLevelField(4, 0x10, CMD_OVERFILL_ALARM, lists::OVERFILL_ALARM); break;
             default: break;
         }
     });

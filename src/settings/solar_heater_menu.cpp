@@ -4,6 +4,7 @@
 #include "link/transactions.h"
 #include "settings/branch_menu.h"
 #include "settings/heater_editors.h"
+#include "settings/setting_lists.h"
 #include "panel/display.h"
 
 namespace {
@@ -36,7 +37,7 @@ uint8_t highByte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
 
 void solarMode() {
     const uint8_t mode = (lowByte(readRegister(MODES_REGISTER)) >> 2) & 3;
-    chooseSetting(mode, lcd("SOLARHEIZUNG_Auto_Aus_Hand Ein"), CMD_SOLAR_MODE, 2);
+    chooseSetting(mode, lcd(lists::SOLAR_MODE), CMD_SOLAR_MODE, 2);
 }
 
 void regulator() {
@@ -66,10 +67,10 @@ void dependencies() {
                [](uint8_t entry) {
                    const uint8_t d = lowByte(readRegister(DEPENDENCIES_REGISTER));
                    if (entry == 0)
-                       chooseSetting((d >> 4) & 3, lcd("Filter Zuschalten_Nein_Ja + Restwnachl_Ja ohne Restw."),
+                       chooseSetting((d >> 4) & 3, lcd(lists::FILTER_FOR_HEATING),
                                      CMD_FILTER_FOR_SOLAR, 4);
                    else
-                       chooseSetting((d >> 6) & 1, lcd("Solar Heizen_auch ohne Filter_nur mit Filter"),
+                       chooseSetting((d >> 6) & 1, lcd(lists::SOLAR_WITH_FILTER),
                                      CMD_ONLY_WITH_FILTER, 6);
                });
 }
@@ -88,7 +89,7 @@ void protection() {
                    switch (entry) {
                        case 0:
                            chooseSetting((highByte(readRegister(OPTIONS_REGISTER)) >> 7) & 1,
-                                         lcd("HandEin-Schutz_Nein_nach 8 Stunden"), CMD_MANUAL_ON_PROTECTION, 7);
+                                         lcd(lists::MANUAL_ON_8_HOURS), CMD_MANUAL_ON_PROTECTION, 7);
                            break;
                        case 1: editTemperature(COLLECTOR_FROST, -300, 400); break;
                        case 2: editTemperature(COLLECTOR_OVERHEAT, 500, 1300); break;
@@ -105,7 +106,7 @@ void alarms() {
                        case 0: editTemperature(COLLECTOR_ALARM_BELOW, -300, 200); break;
                        case 1: editTemperature(COLLECTOR_ALARM_ABOVE, 450, 1500); break;
                        case 2:
-                           chooseSetting((options >> 6) & 1, lcd("SolHeiz-Uhrzeit\nAlarmieren _Nein_Ja"),
+                           chooseSetting((options >> 6) & 1, lcd(lists::SOLAR_TIME_ALARM),
                                          CMD_TIME_OF_DAY_ALARM, 6);
                            break;
                    }

@@ -10,6 +10,7 @@
 #include "session/session.h"
 #include "settings/connectors_menu.h"
 #include "settings/branch_menu.h"
+#include "settings/setting_lists.h"
 #include "settings/statistics.h"
 #include "settings/time_entry.h"
 #include "panel/display.h"
@@ -93,7 +94,7 @@ void setExpertMode(bool expert) {
 // The modes list of both firmware generations.
 uint8_t chooseMode() {
     const uint8_t expert = expertMode() ? 1 : 0;
-    return selectMenu(expert, expert, MENU_NAVIGATION, lcd("MODUS_einfach_Experte"));
+    return selectMenu(expert, expert, MENU_NAVIGATION, lcd(lists::USER_MODE));
 }
 
 void chooseModeWithPin() {
@@ -179,7 +180,7 @@ void runUserMode() {
 
 void setSummerTimeSwitching() {
     const uint8_t current = settingsMemory.displaySettings & SUMMER_TIME_AUTO;
-    const uint8_t choice = chooseSetting(current, lcd("Sommerzeit Umst._Aus_Auto"));
+    const uint8_t choice = chooseSetting(current, lcd(lists::SUMMER_TIME));
     if (choice == MENU_NONE) return;
     settingsMemory.displaySettings = static_cast<uint8_t>((settingsMemory.displaySettings & ~SUMMER_TIME_AUTO) | choice);
     saveSettings();
@@ -216,10 +217,10 @@ void runUserInterface() {
     runSubMenu(lcd("BEDIENTEIL~USER INTERFACE_Töne_Beleuchtung~Sound_Backlight"), [](uint8_t entry) {
         if (entry == 0)
             setDisplaySetting(KEY_SOUNDS, KEY_SOUNDS_SHIFT,
-                              lcd("Töne~Sounds_alle Aus_alle Ein_nur Alarm Ein~all off_all on_only Alarms on"));
+                              lcd(lists::KEY_SOUNDS));
         else
             setDisplaySetting(BACKLIGHT_OFF_AFTER_HOUR, 5,
-                              lcd("Beleuchtung~Backlight_immer Ein_nach 1 Std. aus~always on_off after 1 hour"));
+                              lcd(lists::BACKLIGHT));
     }, state.abandoned);
 }
 
@@ -232,8 +233,8 @@ void setLowBit(uint8_t reg, int bit, uint8_t command, std::string_view list) {
 
 void runProtection() {
     runSubMenu(lcd("SCHUTZFKT.&ALARM_bei Gerät aus_Restwärmenachl."), [](uint8_t entry) {
-        if (entry == 0) setLowBit(REG_PROTECTION, 3, CMD_PROTECTION_WHILE_OFF, lcd("Schutz&Alarm bei\nGerät aus _Aus_Ein"));
-        else setLowBit(REG_PROTECTION, 4, CMD_RUN_ON_USE, lcd("RestwNachl für_Energiesparen_ÜbertempSchutz"));
+        if (entry == 0) setLowBit(REG_PROTECTION, 3, CMD_PROTECTION_WHILE_OFF, lcd(lists::PROTECTION_WHILE_OFF));
+        else setLowBit(REG_PROTECTION, 4, CMD_RUN_ON_USE, lcd(lists::RUN_ON_USE));
     }, state.abandoned);
 }
 
@@ -241,7 +242,7 @@ void runProtection() {
 void setRemoteAlarming() {
     for (;;) {
         const uint8_t current = (highByte(readRegister(REG_OPTIONS)) >> 4) & 3;
-        const uint8_t choice = chooseSetting(current, lcd("Fernalarmierung_Aus_über Modem/Handy_über SMS"));
+        const uint8_t choice = chooseSetting(current, lcd(lists::REMOTE_ALARMING));
         if (choice == MENU_NONE) return;
         if (choice != 0) {
             std::string areaCode, number;
@@ -271,14 +272,14 @@ void runRemoteAlarming() {
 
 void setControllerMode() {
     const uint8_t current = highByte(readRegister(REG_MODES)) >> 7;
-    const uint8_t choice = chooseSetting(current, lcd("MODUS VELMORA~VELMORA MODE_Auto_Aus~Auto_Off"));
+    const uint8_t choice = chooseSetting(current, lcd(lists::SYSTEM_MODE));
     if (choice != MENU_NONE) sendCommand(CMD_CONTROLLER_MODE, static_cast<uint8_t>(choice << 7));
 }
 
 // The setting (high byte bit 3), not the output's state now (low byte bit 3).
 void setUniversalOutput() {
     const uint8_t current = (highByte(readRegister(REG_OPTIONS)) >> 3) & 1;
-    const uint8_t choice = chooseSetting(current, lcd("UNIVERSALAUSGANG~Universaloutput_Aus_Ein~Off_On"));
+    const uint8_t choice = chooseSetting(current, lcd(lists::UNIVERSAL_OUTPUT));
     if (choice != MENU_NONE) sendCommand(CMD_UNIVERSAL_OUTPUT, choice);
 }
 

@@ -50,6 +50,9 @@ TEST(KeyDecoder, FunctionKeys) {
         {"\x1bOP", ext(0x3B)}, {"\x1bOS", ext(0x3E)}, {"\x1b[11~", ext(0x3B)}, {"\x1b[15~", ext(0x3F)},
         {"\x1b[17~", ext(0x40)}, {"\x1b[21~", ext(0x44)}, {"\x1b[23~", ext(0x85)}, {"\x1b[24~", ext(0x86)},
         {"\x1b[1;2P", ext(0x3B)}, {"\x1b[[A", ext(0x3B)}, {"\x1b[[E", ext(0x3F)},
+        // Key numbers too large for any key are no key (and no overflow
+        // that could land on one); leading zeros change nothing.
+        {"\x1b[4294967319~", ""}, {"\x1b[23000000000005~", ""}, {"\x1b[000000000023~", ext(0x85)},
     });
 }
 

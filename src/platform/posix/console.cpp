@@ -134,6 +134,8 @@ void beep() {
     posix::writeTerminal("\a");
 }
 
+void runWithoutScreen() { posix::setWithoutScreen(); }
+
 void reportHeadless(const std::string& utf8Text) {
     if (posix::outputIsTerminal()) return;
     const std::string line = headlessLine(localNow(), utf8Text) + "\n";

@@ -5,6 +5,8 @@
 
 #include "platform/cp437.h"
 
+#include <algorithm>
+
 namespace posix {
 
 namespace {
@@ -196,11 +198,14 @@ void KeyDecoder::sequence(uint8_t byte) {
 }
 
 int KeyDecoder::firstParameter() const {
+    // No key number has more than a few digits: a longer one (leading
+    // zeros aside) is no key, and must not overflow on its way.
+    constexpr int NO_KEY = 10000;
     int value = 0;
     bool any = false;
     for (char c : parameters_) {
         if (c < '0' || c > '9') break;
-        value = value * 10 + (c - '0');
+        value = std::min(value * 10 + (c - '0'), NO_KEY);
         any = true;
     }
     return any ? value : 1;

@@ -118,7 +118,7 @@ void unreadKey(int key) { keyboard.keys.push_front(static_cast<uint8_t>(key)); }
 
 bool keyInputEnded() {
     if (!keyboard.keys.empty() || keyboard.decoder.holding()) return false;
-    if (keyboard.ended) return true;
+    if (keyboard.ended || posix::withoutScreen()) return true;
     if (interactive()) return false;
     return !pumpInput(0) && keyboard.keys.empty();
 }

@@ -189,7 +189,14 @@ bool terminalBoldIsBright() {
     return term && std::strncmp(term, "linux", 5) == 0;
 }
 
-bool outputIsTerminal() { return ::isatty(OUTPUT_FD) == 1; }
+namespace {
+bool screenless = false;
+}
+
+bool withoutScreen() { return screenless; }
+void setWithoutScreen() { screenless = true; }
+
+bool outputIsTerminal() { return !screenless && ::isatty(OUTPUT_FD) == 1; }
 
 bool writeTerminal(std::string_view bytes) { return writeAll(OUTPUT_FD, bytes.data(), bytes.size()); }
 

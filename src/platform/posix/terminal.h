@@ -35,7 +35,10 @@ bool terminalHasLineDrawing();
 // and bold stays on through later normal colours until it is switched off.
 bool terminalBoldIsBright();
 
+// False also after runWithoutScreen: the grid is then never shown.
 bool outputIsTerminal();
+bool withoutScreen();
+void setWithoutScreen();
 // Writes to the terminal; partial writes and interruptions are handled.
 bool writeTerminal(std::string_view bytes);
 // Columns and rows of the terminal; false when it cannot tell.

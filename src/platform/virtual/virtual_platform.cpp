@@ -49,6 +49,7 @@ struct VirtualState {
     std::vector<StandingKeys> standing;
     std::deque<int> keys;
     bool inputEnded = false;
+    bool withoutScreen = false;  // runWithoutScreen: no key is waited for
     std::string workingDirectory = "/tmp";
     LocalDateTime localStart{2026, 3, 1, 12, 0, 0, 7};
     std::string plain;
@@ -268,7 +269,8 @@ int readKeyByte() {
 }
 
 void unreadKey(int key) { state.keys.push_front(key & 0xFF); }
-bool keyInputEnded() { return state.inputEnded && state.keys.empty(); }
+bool keyInputEnded() { return (state.inputEnded || state.withoutScreen) && state.keys.empty(); }
+void runWithoutScreen() { state.withoutScreen = true; }
 
 bool setWindowTitle(const std::string& title) {
     screen.title = title;

@@ -34,6 +34,7 @@ struct ConsoleState {
     bool inputModeChanged = false;
     int outputIsConsole = -1;  // -1 not yet known
     int inputIsConsole = -1;
+    bool withoutScreen = false;
 };
 ConsoleState console;
 
@@ -100,7 +101,10 @@ void writeChangedRows() {
 
 namespace win32 {
 
+bool withoutScreen() { return console.withoutScreen; }
+
 bool outputIsConsole() {
+    if (console.withoutScreen) return false;
     if (console.outputIsConsole < 0) console.outputIsConsole = isConsole(STD_OUTPUT_HANDLE) ? 1 : 0;
     return console.outputIsConsole == 1;
 }
@@ -227,6 +231,8 @@ void beep() {
     flushScreen();
     ::MessageBeep(MB_ICONEXCLAMATION);
 }
+
+void runWithoutScreen() { console.withoutScreen = true; }
 
 void reportHeadless(const std::string& utf8Text) {
     if (win32::outputIsConsole()) return;

@@ -11,7 +11,9 @@
 namespace win32 {
 
 // Standard output is a console window (not a file, pipe or nothing).
+// False also after runWithoutScreen: the grid is then never shown.
 bool outputIsConsole();
+bool withoutScreen();
 // Standard input is a console's keyboard.
 bool inputIsConsole();
 

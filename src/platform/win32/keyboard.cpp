@@ -189,7 +189,7 @@ void unreadKey(int key) { keyboard.keys.push_front(static_cast<uint8_t>(key)); }
 
 bool keyInputEnded() {
     if (!keyboard.keys.empty()) return false;
-    if (keyboard.ended) return true;
+    if (keyboard.ended || win32::withoutScreen()) return true;
     if (win32::inputIsConsole()) return false;
     // A pipe or file with nothing in it now is as good as ended: nobody
     // types into it.
