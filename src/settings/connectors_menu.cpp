@@ -117,7 +117,7 @@ void setOutputWithInput() {
 // whatever is chosen.
 void showDryRun() {
     const uint8_t current = (lowByte(readRegister(REG_INPUTS)) & DRY_RUN) != 0 ? 1 : 0;
-    chooseSetting(current, lcd("ein wenn Trocken\nlauf aktiv? _Nein_Ja"));
+    chooseSetting(current, lcd(lists::OUTPUT_WITH_DRY_RUN));
 }
 
 constexpr auto& CONDITION_LISTS = lists::OUTPUT_CONDITIONS;

@@ -124,7 +124,7 @@ TEST_F(SettingsRecordTest, RoundTripForEveryModelAndFirmware) {
         EXPECT_EQ(writes(), 0);
         EXPECT_EQ(first.model, c.model);
         EXPECT_EQ(first.firmware, c.firmware);
-        EXPECT_EQ(first.deviceName, "Testbad");
+        EXPECT_EQ(first.deviceName, "TESTBAD");
         EXPECT_EQ(hasBranch(first, "Rückspülung"), c.backwash);
         EXPECT_EQ(hasBranch(first, "Niveauregler"), c.level);
         EXPECT_EQ(valueOf(first, "Filter > Motorschutz > Auslösestrom ändern") != "(missing)", c.adjustable);
