@@ -133,13 +133,15 @@ long peakResidentKb(pid_t pid) {
     return -1;
 }
 
-void measure(const char* what, Terminal& terminal, pid_t program, double seconds) {
+// Prints the figures of one screen left alone, each beside its goal.
+void measure(const char* what, Terminal& terminal, pid_t program, double seconds, double processorGoalPercent) {
     const size_t bytes0 = terminal.output.size();
     const double wall0 = wallSeconds(), cpu0 = processorSeconds(program);
     while (wallSeconds() - wall0 < seconds) terminal.read(100);
     const double wall = wallSeconds() - wall0, cpu = processorSeconds(program) - cpu0;
-    std::printf("%-22s %7.1f bytes/s to the terminal, processor %.2f%% of one core\n", what,
-                static_cast<double>(terminal.output.size() - bytes0) / wall, 100 * cpu / wall);
+    std::printf("%-22s %7.1f bytes/s to the terminal (goal < 1024), processor %.2f%% of one core (goal < %.1f%%)\n",
+                what, static_cast<double>(terminal.output.size() - bytes0) / wall, 100 * cpu / wall,
+                processorGoalPercent);
 }
 
 }  // namespace
@@ -188,15 +190,15 @@ int main(int argc, char** argv) {
         const double cpuMs = processorSeconds(program) * 1000;
         const FixedWaits waits = fixedWaits(sentBytes(transcript));
         std::printf("start to the first connected screen (Info): %.0f ms, fixed waits %.0f ms (probe 3000, ring 1000, "
-                    "%d bursts x 59, %d exchanges x 10): %.1f ms beyond them; processor %.1f ms\n",
+                    "%d bursts x 59, %d exchanges x 10): %.1f ms beyond them (goal < 50); processor %.1f ms\n",
                     toScreenMs, waits.ms, waits.bursts, std::max(0, waits.exchanges - 1), toScreenMs - waits.ms, cpuMs);
         terminal.read(2000);
-        measure("idle Info screen:", terminal, program, seconds);
+        measure("idle Info screen:", terminal, program, seconds, 0.5);
         terminal.type("\x1b");
         terminal.await("HAUPTMEN", 10);
         terminal.read(3000);
-        measure("idle main menu:", terminal, program, seconds);
-        std::printf("peak resident memory:  %ld kB\n", peakResidentKb(program));
+        measure("idle main menu:", terminal, program, seconds, 1.0);
+        std::printf("peak resident memory:  %ld kB (goal < 8192)\n", peakResidentKb(program));
         terminal.type("\x1b");
         terminal.read(500);
         terminal.type("\x1b[B");

@@ -112,9 +112,9 @@ int main(int argc, char** argv) {
     std::printf("exchanges per second:   %.1f\n", exchanges / wall);
     std::printf("wall time per exchange: %.3f ms\n", perExchangeMs);
     // The 10 ms wait runs while the simulator waits out its reply delay.
-    std::printf("beyond the 10 ms wait and the %d ms reply delay: %.3f ms (pty included)\n", REPLY_DELAY_MS,
-                perExchangeMs - REPLY_DELAY_MS);
-    std::printf("processor time per exchange: %.3f ms\n", cpu * 1000 / exchanges);
+    std::printf("beyond the 10 ms wait and the %d ms reply delay: %.3f ms (pty included; goal < 1 ms)\n",
+                REPLY_DELAY_MS, perExchangeMs - REPLY_DELAY_MS);
+    std::printf("processor time per exchange: %.3f ms (goal < 0.06 ms)\n", cpu * 1000 / exchanges);
 
     // A controller that stops answering: eight tries, each a burst and a
     // 1000 ms wait, as one transaction makes them before it gives up.

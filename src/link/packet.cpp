@@ -18,6 +18,7 @@ ResetRegistration resetLink([] { linkState = LinkState{}; });
 constexpr std::array<uint8_t, 16> SYNC_BURST = {0xF2, 0xBD, 0xE2, 0xBC, 0xF4, 0xEE, 0xE4, 0xD7,
                                                 0xF1, 0xB8, 0xE6, 0x0D, 0x3B, 0x8F, 0x4F, 0x1C};
 constexpr int FRAME_LENGTH = 5;
+constexpr uint32_t AFTER_SEND_MS = 10;
 constexpr uint32_t REPLY_TIMEOUT_MS = 1000;
 constexpr uint32_t DRAIN_LIMIT_MS = 1000;
 // Codes of the reply status bytes from firmware 15 on.
@@ -40,20 +41,43 @@ bool drainReceiver(int port) {
     }
 }
 
+// The wait after sending, AFTER_SEND_MS from `sent`. Where the replies
+// come after it (a modem's round trip), it watches the line instead of
+// sleeping, so that one wake-up both ends the wait and takes the reply: the
+// bytes are read at the same moments, with half the wake-ups. True when it
+// ended on the line at or after its time: the reply's time-out runs from
+// there.
+bool waitAfterSending(int port, uint32_t sent) {
+    if (!linkState.repliesLate) {
+        sleepMs(AFTER_SEND_MS);
+        return false;
+    }
+    // A line that fails here fails again in the calls that follow, which
+    // report it as they always did.
+    waitReadable(port, AFTER_SEND_MS + REPLY_TIMEOUT_MS);
+    const uint32_t waited = timeMs() - sent;
+    if (waited >= AFTER_SEND_MS) return true;
+    sleepMs(AFTER_SEND_MS - waited);
+    return false;
+}
+
 // Collects up to 9 bytes until at least 5 are in or the deadline passes.
 // Waits on the port between reads, so the reply is taken as soon as it is
-// complete without spinning while the line is silent.
-void collectReply(int port, LinkPacket& packet) {
-    const uint32_t deadline = timeMs() + REPLY_TIMEOUT_MS;
+// complete without spinning while the line is silent. True when nothing of
+// it had come at the start.
+bool collectReply(int port, LinkPacket& packet, uint32_t timeoutFrom) {
+    const uint32_t deadline = timeoutFrom + REPLY_TIMEOUT_MS;
     packet.length = 0;
+    bool late = false;
     for (;;) {
         int n = readPort(port, packet.bytes.data() + packet.length, FRAME_LENGTH);
         if (n < 0) linkFailure("ReadFile Paket senden");
+        if (packet.length == 0 && n == 0) late = true;
         packet.length += n;
-        if (packet.length >= FRAME_LENGTH) return;
+        if (packet.length >= FRAME_LENGTH) return late;
         // The clock wraps; the signed difference still orders the times.
         const int32_t remaining = static_cast<int32_t>(deadline - timeMs());
-        if (remaining <= 0) return;
+        if (remaining <= 0) return late;
         if (n == 0 && waitReadable(port, static_cast<uint32_t>(remaining)) < 0)
             linkFailure("ReadFile Paket senden");
     }
@@ -102,9 +126,11 @@ bool exchangePacket() {
     }
     if (writePort(port, packet.bytes.data(), FRAME_LENGTH) != FRAME_LENGTH)
         linkFailure("WriteFile Paket senden");
-    sleepMs(10);
+    const uint32_t sent = timeMs();
+    const bool watched = waitAfterSending(port, sent);
     if (!waitTxEmpty(port)) linkFailure("WaitCommEvent Paket senden");
-    collectReply(port, packet);
+    const bool late = collectReply(port, packet, watched ? sent + AFTER_SEND_MS : timeMs());
+    linkState.repliesLate = watched || late;
     // Any failure below leaves the link unsynchronised, so the next try
     // starts with a burst.
     linkState.linkSynchronised = false;

@@ -19,6 +19,7 @@ struct LinkState {
     bool linkSynchronised = false; // the controller's receiver is aligned
     bool modemLink = false;        // the link runs through a modem that reported CONNECT
     bool cableLink = false;        // the cable handshake succeeded; never cleared
+    bool repliesLate = false;      // the last reply had not begun when the wait after sending ended
 };
 extern LinkState linkState;
 

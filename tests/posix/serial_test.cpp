@@ -303,6 +303,7 @@ TEST_F(SerialPort, LineGoneIsAFailureNotSilence) {
     EXPECT_EQ(readPort(port_, buffer, sizeof buffer), -1);
     EXPECT_EQ(waitReadable(port_, ARRIVAL_MS), -1);
     EXPECT_EQ(writePort(port_, buffer, 1), -1);
+    EXPECT_FALSE(waitTxEmpty(port_));
 }
 
 }  // namespace

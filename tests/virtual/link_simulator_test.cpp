@@ -109,6 +109,58 @@ TEST_F(LinkSimTest, ControllerEndingRemoteMaintenanceEndsTheProgram) {
     EXPECT_FALSE(virt::portOpen(1));
 }
 
+// Each request goes out 10 ms after its predecessor or the moment the
+// predecessor's reply is complete, whichever is later, however late the
+// replies come; where they come after the 10 ms, the program waits on the
+// line once per exchange instead of sleeping first. Replies that come
+// early again are not taken before the 10 ms either, and a controller that
+// then falls silent still has 1010 ms from the request.
+TEST_F(LinkSimTest, RepliesAreTakenWhenCompleteButNotBeforeTheWaitAfterSending) {
+    struct Case {
+        uint64_t replyDelayMs;
+        uint64_t spacingMs;   // from one request to the next
+        size_t shortSleeps;   // 10 ms sleeps after sending, in six exchanges
+    };
+    const Case cases[] = {{5, 10, 6}, {10, 10, 6}, {15, 15, 1}, {40, 40, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replyDelayMs);
+        SetUp();
+        equipment().port().timing().replyDelayMs = c.replyDelayMs;
+        size_t shortSleeps = 0;
+        uint64_t silentFor = 0;
+        bool silentTry = true;
+        const auto exchanges = [&](uint64_t replyDelayMs, int count) {
+            equipment().port().timing().replyDelayMs = replyDelayMs;
+            for (int i = 0; i < count; ++i) readRegister(0x40);
+        };
+        EXPECT_EQ(run([&] {
+                      exchanges(c.replyDelayMs, 6);
+                      for (const virt::Sleep& sleep : virt::sleeps()) shortSleeps += sleep.ms == 10;
+                      exchanges(5, 2);
+                      exchanges(c.replyDelayMs, 2);
+                      equipment().stopAnswering(virt::now());
+                      linkState.packet.bytes = {0x00, 0x40, 0x99, 0x66, 0x93};
+                      linkState.packet.length = 5;
+                      const uint64_t sent = virt::now();
+                      silentTry = exchangePacket();
+                      silentFor = virt::now() - sent;
+                  }),
+                  -1);
+        std::vector<uint64_t> requests;
+        for (const sim::Chunk& chunk : equipment().transcript().chunks())
+            if (chunk.direction == sim::Direction::FromTerminal && chunk.bytes.size() == 5)
+                requests.push_back(chunk.time);
+        // Six requests, two with early replies, two more, the unanswered one.
+        ASSERT_EQ(requests.size(), 11u);
+        for (size_t i = 1; i < requests.size(); ++i)
+            EXPECT_EQ(requests[i] - requests[i - 1], i == 7 || i == 8 ? 10u : c.spacingMs) << i;
+        EXPECT_EQ(shortSleeps, c.shortSleeps);
+        EXPECT_FALSE(silentTry);
+        EXPECT_EQ(silentFor, 1010u);
+        EXPECT_EQ(linkStats.Retrys, 0u);
+    }
+}
+
 TEST_F(LinkSimTest, SilentControllerCostsEightTriesEachWithABurst) {
     equipment().stopAnswering(0);
     virt::keysWhenScreenShows("Kommunikationsfehler", " ");

@@ -3,9 +3,15 @@
 
 #include "platform/cp437.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace posix {
 
 namespace {
+
+// Rows are compared as bytes.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 // Windows colour order (bit 0 blue, bit 2 red) to ANSI order (bit 0 red,
 // bit 2 blue); green stays.
@@ -127,7 +133,14 @@ void Renderer::moveTo(int column, int row, std::string& out) {
 }
 
 void Renderer::render(const ScreenCells& cells, int column, int row, bool cursorVisible, std::string& out) {
-    for (int r = 0; r < SCREEN_ROWS; ++r) {
+    // Most flushes find the grid as the terminal shows it (an idle screen:
+    // every one of them), and most of the others change a row or two; the
+    // byte comparisons pass over what is unchanged.
+    const bool unchanged = valid_ && std::memcmp(cells.data(), shown_.data(), sizeof cells) == 0;
+    for (int r = 0; r < SCREEN_ROWS && !unchanged; ++r) {
+        const size_t rowStart = static_cast<size_t>(r) * SCREEN_COLUMNS;
+        if (valid_ && std::memcmp(&cells[rowStart], &shown_[rowStart], SCREEN_COLUMNS * sizeof(Cell)) == 0)
+            continue;
         for (int c = 0; c < SCREEN_COLUMNS; ++c) {
             const Cell& cell = cells[r * SCREEN_COLUMNS + c];
             Cell& seen = shown_[r * SCREEN_COLUMNS + c];

@@ -24,8 +24,10 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,6 +37,10 @@ constexpr int WRITE_STALL_MS = 10000;
 // transmitter still busy after this long is wedged (a USB adapter that hangs)
 // and would otherwise hold the program for ever.
 constexpr int TX_EMPTY_LIMIT_MS = 5000;
+// Device numbers of pseudo-terminal ends that a program opens as a line
+// (/dev/pts/N).
+constexpr unsigned PTY_SLAVE_MAJOR_FIRST = 136;
+constexpr unsigned PTY_SLAVE_MAJOR_LAST = 143;
 
 struct Speed {
     uint32_t baud;
@@ -54,25 +60,25 @@ constexpr std::array<Speed, 27> SPEEDS = {{
 // the device (a pseudo-terminal its other side keeps), so it is taken off
 // there too. Plain data: a signal handler reads it.
 constexpr int MAX_OPEN_PORTS = 8;
-struct OpenPorts {
+struct ExclusivePorts {
     volatile sig_atomic_t fds[MAX_OPEN_PORTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
     bool exitHookSet = false;
 };
-OpenPorts openPorts;
+ExclusivePorts exclusivePorts;
 
 // Safe in a signal handler: one ioctl per open port.
 void releasePorts() {
-    for (auto& slot : openPorts.fds)
+    for (auto& slot : exclusivePorts.fds)
         if (slot >= 0) ::ioctl(slot, TIOCNXCL);
 }
 
 void remember(int fd) {
-    if (!openPorts.exitHookSet) {
-        openPorts.exitHookSet = true;
+    if (!exclusivePorts.exitHookSet) {
+        exclusivePorts.exitHookSet = true;
         std::atexit(releasePorts);
         posix::catchTerminatingSignals(releasePorts);
     }
-    for (auto& slot : openPorts.fds)
+    for (auto& slot : exclusivePorts.fds)
         if (slot < 0) {
             slot = fd;
             return;
@@ -80,7 +86,7 @@ void remember(int fd) {
 }
 
 void forget(int fd) {
-    for (auto& slot : openPorts.fds)
+    for (auto& slot : exclusivePorts.fds)
         if (slot == fd) slot = -1;
 }
 
@@ -90,6 +96,41 @@ bool noModemLines(int error) { return error == ENOTTY || error == EINVAL; }
 bool lineGone(int port) {
     pollfd pfd{port, POLLIN, 0};
     return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+// What lies below an open port's queue, looked up once when it is opened:
+// a pseudo-terminal hands each write straight to its other end, a UART
+// tells when its transmitter has run empty, anything else (a USB adapter
+// with a buffer of its own) only tcdrain knows about.
+enum class Transmitter : uint8_t { Other, PseudoTerminal, Uart };
+struct OpenPort {
+    int fd;
+    Transmitter transmitter;
+};
+std::vector<OpenPort> openPorts;
+
+Transmitter transmitterOf(int fd) {
+    struct stat device {};
+    if (::fstat(fd, &device) == 0 && S_ISCHR(device.st_mode) && major(device.st_rdev) >= PTY_SLAVE_MAJOR_FIRST &&
+        major(device.st_rdev) <= PTY_SLAVE_MAJOR_LAST)
+        return Transmitter::PseudoTerminal;
+    int status = 0;
+    if (::ioctl(fd, TIOCSERGETLSR, &status) == 0) return Transmitter::Uart;
+    return Transmitter::Other;
+}
+
+// Everything written has left: nothing waits in the driver's queue and
+// nothing below it. Then waitTxEmpty needs no tcdrain, and no timer armed
+// for its limit, for every packet. A failing call (a line that is gone)
+// takes the full wait, which reports it.
+bool alreadySent(int port) {
+    const auto open = std::find_if(openPorts.begin(), openPorts.end(), [port](const OpenPort& p) { return p.fd == port; });
+    if (open == openPorts.end() || open->transmitter == Transmitter::Other) return false;
+    int queued = 0;
+    if (::ioctl(port, TIOCOUTQ, &queued) != 0 || queued != 0) return false;
+    if (open->transmitter == Transmitter::PseudoTerminal) return true;
+    int status = 0;
+    return ::ioctl(port, TIOCSERGETLSR, &status) == 0 && (status & TIOCSER_TEMT) != 0;
 }
 
 bool setLine(int port, int line, bool on) {
@@ -112,6 +153,8 @@ int openPort(int number) {
         return NO_PORT;
     }
     remember(fd);
+    std::erase_if(openPorts, [fd](const OpenPort& p) { return p.fd == fd; });
+    openPorts.push_back({fd, transmitterOf(fd)});
     return fd;
 }
 
@@ -216,6 +259,7 @@ int writePort(int port, const uint8_t* data, int count) {
 
 bool waitTxEmpty(int port) {
     if (port < 0) return false;
+    if (alreadySent(port)) return true;
     return posix::callWithin(::tcdrain, port, TX_EMPTY_LIMIT_MS) == 1;
 }
 
@@ -265,5 +309,6 @@ void closePort(int port) {
     ::ioctl(port, TIOCNXCL);
     forget(port);
     ::close(port);
+    std::erase_if(openPorts, [port](const OpenPort& p) { return p.fd == port; });
 }
 
