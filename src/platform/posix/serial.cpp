@@ -152,9 +152,9 @@ int openPort(int number) {
         ::close(fd);
         return NO_PORT;
     }
-    remember(fd);
     std::erase_if(openPorts, [fd](const OpenPort& p) { return p.fd == fd; });
     openPorts.push_back({fd, transmitterOf(fd)});
+    remember(fd);
     return fd;
 }
 
