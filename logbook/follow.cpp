@@ -115,11 +115,11 @@ std::string tableHeading() {
     return table.str();
 }
 
+// The table of one session without the heading, whatever lines that has.
 std::string tableLine(const LogSession& session) {
     std::ostringstream table;
     writeTable(table, {summarize(session, Report::TABLE)});
-    const std::string text = table.str();
-    return text.substr(text.find('\n') + 1);
+    return table.str().substr(tableHeading().size());
 }
 
 std::string place(const LogSession& s) { return visibleText(utf8(s.file)) + ":" + std::to_string(s.line); }
