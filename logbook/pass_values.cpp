@@ -39,13 +39,13 @@ std::optional<double> temperature(std::string_view line, std::string_view label)
     return (negative ? -tenths : tenths) / 10.0;
 }
 
+}  // namespace
+
 bool showsAlarm(std::string_view line) {
     for (std::string_view word : {"ALARM", "A L A R M", "UNTERBROCHEN", "KURZSCHLUSS"})
         if (line.find(word) != std::string_view::npos) return true;
     return false;
 }
-
-}  // namespace
 
 PassValues valuesOf(const LogPass& pass) {
     PassValues v;

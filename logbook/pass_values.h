@@ -5,6 +5,7 @@
 #include "log_reader.h"
 
 #include <optional>
+#include <string_view>
 
 namespace logbook {
 
@@ -16,6 +17,8 @@ struct PassValues {
 };
 
 PassValues valuesOf(const LogPass& pass);
+// Whether one display line shows an alarm word or a sensor fault.
+bool showsAlarm(std::string_view line);
 
 // A session in one line of values: its passes' alarm, and the temperatures
 // of its last pass that shows them.

@@ -42,6 +42,8 @@ const char* const USAGE =
     "  --pin N              pin code 0..9999 (default 1234)\n"
     "  --absent             identification without the presence bit\n"
     "  --expert             the controller in the expert user mode (all menu entries)\n"
+    "  --alarm KIND         the controller in alarm: bath-sensor (broken bath sensor,\n"
+    "                       \"Bad=UNTERBROCHEN\") or uni-input (\"ALARM Universaleingang\")\n"
     "  --record FILE        model, firmware, name, registers and clock memory of a\n"
     "                       settings record (fernwartung-record take)\n"
     "  --reply-delay MS     from a request to its reply (default 5)\n"
@@ -69,6 +71,8 @@ struct Options {
     std::string transcript;
     bool verbose = false;
     bool expert = false;
+    // Registers set (and pinned) at the start, for an alarm.
+    std::vector<std::pair<uint8_t, uint16_t>> alarmBits;
     std::optional<record::SettingsRecord> record;
 };
 
@@ -146,6 +150,13 @@ Options parse(int argc, char** argv) {
             o.record = r;
         } else if (arg == "--expert") {
             o.expert = true;
+        } else if (arg == "--alarm") {
+            // Register 37 high byte bit 6: the bath sensor reads open; register
+            // 167 high byte bit 6: the universal input is in alarm.
+            const std::string kind = next();
+            if (kind == "bath-sensor") o.alarmBits.emplace_back(37, 0x4000);
+            else if (kind == "uni-input") o.alarmBits.emplace_back(167, 0x4000);
+            else usageError("--alarm is bath-sensor or uni-input");
         } else if (arg == "--reply-delay") {
             o.config.timing.replyDelayMs = static_cast<uint64_t>(number(arg, next(), 0, 60000));
         } else if (arg == "--ata-delay") {
@@ -342,6 +353,8 @@ int main(int argc, char** argv) {
     // Display settings (clock address 13) bit 2: the menus offer their expert entries.
     if (options.expert) eq.controller().setClockByte(13, static_cast<uint8_t>(eq.controller().clockByte(13, 0) | 0x04), 0);
     for (const auto& [fault, count] : options.faults) eq.faults().add(fault, count);
+    for (const auto& [reg, bits] : options.alarmBits)
+        eq.controller().setRegister(reg, static_cast<uint16_t>(eq.controller().reg(reg) | bits));
 
     std::FILE* transcript = nullptr;
     if (!options.transcript.empty()) {

@@ -8,6 +8,7 @@
 // transcript.
 #include "log_reader.h"
 #include "pass_values.h"
+#include "support/log_follower.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,9 @@
 #endif
 #ifndef FERNWARTUNG_SIM_BIN
 #error "FERNWARTUNG_SIM_BIN must name the simulator binary"
+#endif
+#ifndef FERNWARTUNG_LOG_BIN
+#error "FERNWARTUNG_LOG_BIN must name the fernwartung-log binary"
 #endif
 
 // The binaries under test: the built ones, or the installed ones when the
@@ -733,6 +737,51 @@ TEST_F(EndToEndStop, SecondSigtermEndsAtOnce) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << "wait status " << *status;
     expectTerminalGivenBack();
     EXPECT_EQ(wireFromTerminal().find("ATH0"), std::string::npos) << "the hang-up was not cut short";
+}
+
+// A controller in alarm calls in; fernwartung-log follows the log beside
+// the server and runs the office's command for the call, which gets the
+// call in its variables and on its standard input.
+TEST_F(EndToEndServer, AnAlarmCallRunsTheCommandOfTheFollower) {
+    {
+        std::ofstream ini(dir_ / "fernwartung.ini", std::ios::binary);
+        ini << "1\n\n\n\n";
+        std::ofstream(dir_ / "alarm.sh") << "{ printf '%s\\n' \"$FERNWARTUNG_DEVICE $FERNWARTUNG_DATE $FERNWARTUNG_END\" "
+                                            "\"$FERNWARTUNG_ALARMS\"; cat; } > call.txt\n";
+    }
+    test::LogProcess follower;
+    follower.start(FERNWARTUNG_LOG_BIN, dir_, {"--follow", "fernwartung.txt", "--on-alarm", "sh", "alarm.sh"});
+    ASSERT_NO_FATAL_FAILURE(startSimulator(
+        {"--mode", "modem", "--call-interval", "5", "--answer-delay", "300", "--alarm", "bath-sensor"}));
+    ASSERT_NO_FATAL_FAILURE(startProgram("/s"));
+
+    const uint64_t deadline = nowMs() + 2 * RUN_PATIENCE_MS;
+    while (nowMs() < deadline && !fs::exists(dir_ / "call.txt")) readSome(100);
+    ASSERT_TRUE(test::awaitTrue([&] { return fileText(dir_ / "call.txt").find("\n\n\n") != std::string::npos; },
+                                STOP_PATIENCE_MS))
+        << fileText(dir_ / "err") << everything();
+    type("x");
+    ASSERT_TRUE(awaitScreen("Servermodus wurde abgebrochen")) << everything();
+    readFor(300);
+    type(" ");
+    ASSERT_TRUE(awaitProgram().has_value()) << everything();
+    EXPECT_EQ(follower.stop(STOP_PATIENCE_MS), 0) << fileText(dir_ / "err");
+
+    // The call as the command got it: the device, today's date, a closed
+    // session, the sensor pane's alarm, then the session's text (header and
+    // two passes).
+    std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &today);
+    const std::string call = fileText(dir_ / "call.txt");
+    EXPECT_EQ(call.rfind("TESTBAD " + std::string(date) + " closed\nBad=UNTERBROCHEN\nKol=", 0), 0u) << call;
+    EXPECT_NE(call.find("\n******************** TESTBAD "), std::string::npos) << call;
+    EXPECT_EQ(test::occurrences(call, "Bad=UNTERBROCHEN"), 1u + 2u) << call;
+    const std::string reported = fileText(dir_ / "out");
+    EXPECT_NE(reported.find("  TESTBAD        2  yes\n"), std::string::npos) << reported;
+    EXPECT_NE(fileText(dir_ / "err").find("ALARM TESTBAD "), std::string::npos) << fileText(dir_ / "err");
 }
 
 // The program's millisecond clock may start at the cable connection itself;
