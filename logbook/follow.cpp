@@ -87,17 +87,7 @@ struct Run {
 Run run;
 
 void diagnostic(const Diagnostic& d) {
-    // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict)
-    // about a chain of temporary strings here.
-    std::string text = visibleText(utf8(d.file));
-    if (d.line) {
-        text += ':';
-        text += std::to_string(d.line);
-    }
-    text += ": ";
-    text += d.text;
-    if (d.skipped && d.line) text += ", skipped";
-    tell(d.skipped ? Priority::Warning : Priority::Notice, text);
+    tell(d.skipped ? Priority::Warning : Priority::Notice, diagnosticLine(d));
     if (d.skipped) run.status = 1;
 }
 

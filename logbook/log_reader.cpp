@@ -1,6 +1,8 @@
 // The log file parser.
 #include "log_reader.h"
 
+#include "neutralize.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -375,6 +377,20 @@ std::string utf8(std::string_view latin1Text) {
         }
     }
     return out;
+}
+
+std::string diagnosticLine(const Diagnostic& d) {
+    // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict)
+    // about a chain of temporary strings here.
+    std::string text = visibleText(d.file);
+    if (d.line) {
+        text += ':';
+        text += std::to_string(d.line);
+    }
+    text += ": ";
+    text += d.text;
+    if (d.skipped && d.line) text += ", skipped";
+    return text;
 }
 
 }  // namespace logbook

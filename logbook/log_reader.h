@@ -59,6 +59,10 @@ struct Diagnostic {
     bool skipped = true;  // something was left out (the exit code tells)
 };
 
+// "file:line: text, skipped" as the programs print a diagnostic; control
+// bytes of the file's name escaped.
+std::string diagnosticLine(const Diagnostic& d);
+
 struct LogHandlers {
     std::function<void(LogSession&&)> session;        // each session once it has ended
     std::function<void(const Diagnostic&)> diagnostic;  // at most SHOWN_DIAGNOSTICS + 1 per file

@@ -150,15 +150,7 @@ int main(int argc, char** argv) {
                                                  sessions.push_back(logbook::summarize(s, report));
                                          },
                                          [&](const logbook::Diagnostic& d) {
-                                             std::string text = d.file;
-                                             if (d.line) {
-                                                 text += ':';
-                                                 text += std::to_string(d.line);
-                                             }
-                                             text += ": ";
-                                             text += d.text;
-                                             if (d.skipped && d.line) text += ", skipped";
-                                             say(text);
+                                             say(logbook::diagnosticLine(d));
                                              if (d.skipped) status = SKIPPED;
                                          }});
         std::string error;

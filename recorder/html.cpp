@@ -2,6 +2,7 @@
 #include "html.h"
 
 #include "compare.h"
+#include "neutralize.h"
 
 namespace record {
 namespace {
@@ -13,28 +14,14 @@ constexpr const char* STYLE =
     "tr:nth-child(even){background:#f2f2f2}.head td:first-child{width:12em}.warn{color:#a00;font-weight:bold}"
     "@media print{body{margin:0}}";
 
-std::string escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string page(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escape(title) +
-           "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n<h1>" + escape(title) + "</h1>\n" + body +
+    return "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + logbook::htmlText(title) +
+           "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n<h1>" + logbook::htmlText(title) + "</h1>\n" + body +
            "</body>\n</html>\n";
 }
 
 std::string row(const std::string& a, const std::string& b) {
-    return "<tr><td>" + escape(a) + "</td><td>" + escape(b) + "</td></tr>\n";
+    return "<tr><td>" + logbook::htmlText(a) + "</td><td>" + logbook::htmlText(b) + "</td></tr>\n";
 }
 
 std::string header(const SettingsRecord& r) {
@@ -61,7 +48,7 @@ std::string recordHtml(const SettingsRecord& r) {
         if (s.branch != branch) {
             if (open) body += "</table>\n";
             branch = s.branch;
-            body += "<h2>" + escape(branch) + "</h2>\n<table>\n";
+            body += "<h2>" + logbook::htmlText(branch) + "</h2>\n<table>\n";
             open = true;
         }
         body += row(withinBranch(s.path, s.path.rfind(branch, 0) == 0 ? branch : ""), s.value);
@@ -72,7 +59,7 @@ std::string recordHtml(const SettingsRecord& r) {
 
 std::string comparisonHtml(const SettingsRecord& before, const SettingsRecord& after) {
     std::string body;
-    for (const std::string& w : comparisonWarnings(before, after)) body += "<p class=\"warn\">" + escape(w) + "</p>\n";
+    for (const std::string& w : comparisonWarnings(before, after)) body += "<p class=\"warn\">" + logbook::htmlText(w) + "</p>\n";
     body += "<h2>Vorher</h2>\n" + header(before) + "<h2>Nachher</h2>\n" + header(after);
     const std::vector<Difference> diffs = differences(before, after);
     body += "<h2>Geänderte Einstellungen: " + std::to_string(diffs.size()) + "</h2>\n";
@@ -81,7 +68,7 @@ std::string comparisonHtml(const SettingsRecord& before, const SettingsRecord& a
     } else {
         body += "<table>\n<tr><th>Einstellung</th><th>vorher</th><th>nachher</th></tr>\n";
         for (const Difference& d : diffs)
-            body += "<tr><td>" + escape(d.path) + "</td><td>" + escape(d.before) + "</td><td>" + escape(d.after) +
+            body += "<tr><td>" + logbook::htmlText(d.path) + "</td><td>" + logbook::htmlText(d.before) + "</td><td>" + logbook::htmlText(d.after) +
                     "</td></tr>\n";
         body += "</table>\n";
     }
