@@ -8,7 +8,7 @@
 // transcript.
 #include "log_reader.h"
 #include "pass_values.h"
-#include "support/log_follower.h"
+#include "support/service_process.h"
 
 #include <gtest/gtest.h>
 
@@ -749,7 +749,7 @@ TEST_F(EndToEndServer, AnAlarmCallRunsTheCommandOfTheFollower) {
         std::ofstream(dir_ / "alarm.sh") << "{ printf '%s\\n' \"$FERNWARTUNG_DEVICE $FERNWARTUNG_DATE $FERNWARTUNG_END\" "
                                             "\"$FERNWARTUNG_ALARMS\"; cat; } > call.txt\n";
     }
-    test::LogProcess follower;
+    test::ServiceProcess follower;
     follower.start(FERNWARTUNG_LOG_BIN, dir_, {"--follow", "fernwartung.txt", "--on-alarm", "sh", "alarm.sh"});
     ASSERT_NO_FATAL_FAILURE(startSimulator(
         {"--mode", "modem", "--call-interval", "5", "--answer-delay", "300", "--alarm", "bath-sensor"}));

@@ -3,7 +3,7 @@
 // in steps by the test, the command a small script that records what it
 // was given.
 #include "logbook/log_snippets.h"
-#include "support/log_follower.h"
+#include "support/service_process.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ protected:
     }
     // Runs it once over the log (no --follow); its exit status.
     int once(const std::vector<std::string>& args, bool journal = false) {
-        test::LogProcess p;
+        test::ServiceProcess p;
         p.start(FERNWARTUNG_LOG_BIN, dir, args, journal);
         return p.await(PATIENCE_MS);
     }
@@ -137,7 +137,7 @@ TEST_F(FollowProgram, OneReportPerSessionAndOneRunPerAlarmAcrossRestarts) {
          [&] { append(session("Kurbad", "14:00:00", true, false)); }, 10, 8, false},
         {"nothing new, then stopped and started again", [] {}, 10, 8, true},
     };
-    auto follower = std::make_unique<test::LogProcess>();
+    auto follower = std::make_unique<test::ServiceProcess>();
     follower->start(FERNWARTUNG_LOG_BIN, dir, follow());
     ASSERT_TRUE(test::awaitTrue([&] { return err().find("waiting for it") != std::string::npos; }, PATIENCE_MS))
         << err();
@@ -146,7 +146,7 @@ TEST_F(FollowProgram, OneReportPerSessionAndOneRunPerAlarmAcrossRestarts) {
         if (step.restartBefore) {
             EXPECT_EQ(follower->stop(PATIENCE_MS), 0) << err();
             step.write();
-            follower = std::make_unique<test::LogProcess>();
+            follower = std::make_unique<test::ServiceProcess>();
             follower->start(FERNWARTUNG_LOG_BIN, dir, follow());
         } else {
             step.write();
@@ -319,7 +319,7 @@ TEST_F(FollowProgram, TwoReadersOfOneLogRunEachCommandOnceAndOneAtATime) {
     const std::vector<std::string> args{
         "fernwartung.txt", "--on-alarm", "sh", "-c",
         "mkdir running || echo overlap >> overlaps; echo \"$FERNWARTUNG_TIME\" >> runs.txt; sleep 0.3; rmdir running"};
-    test::LogProcess a, b;
+    test::ServiceProcess a, b;
     a.start(FERNWARTUNG_LOG_BIN, dir, args);
     b.start(FERNWARTUNG_LOG_BIN, dir, args);
     EXPECT_EQ(a.await(PATIENCE_MS), 0) << err();

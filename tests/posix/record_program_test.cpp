@@ -1,13 +1,12 @@
 // fernwartung-record as a technician runs it, against fernwartung-sim on its
 // pseudo-terminal: take a record, load it into a second simulator, take it
 // again, compare, print; and what a mistyped command gets.
+#include "support/service_process.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -43,29 +42,19 @@ protected:
         return s.str();
     }
 
+    // The simulator runs in a folder of its own (its out and err there), its
+    // COM1 link in ours.
     void startSimulator(const std::vector<std::string>& options) {
-        std::vector<std::string> args{FERNWARTUNG_SIM_BIN, "--dir", dir.string()};
+        std::vector<std::string> args{"--dir", dir.string()};
         args.insert(args.end(), options.begin(), options.end());
-        sim = ::fork();
-        if (sim == 0) {
-            std::vector<char*> argv;
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        for (int waited = 0; !fs::is_symlink(dir / "COM1") && waited < START_PATIENCE_MS; waited += 20) ::usleep(20000);
-        ASSERT_TRUE(fs::is_symlink(dir / "COM1")) << "no COM1 link from the simulator";
+        fs::create_directories(dir / "sim");
+        sim.start(FERNWARTUNG_SIM_BIN, dir / "sim", args);
+        ASSERT_TRUE(test::awaitTrue([&] { return fs::is_symlink(dir / "COM1"); }, START_PATIENCE_MS))
+            << "no COM1 link from the simulator";
     }
     void stopSimulator() {
-        if (sim <= 0) return;
-        ::kill(sim, SIGTERM);
-        ::waitpid(sim, nullptr, 0);
-        sim = -1;
+        if (sim.pid <= 0) return;
+        sim.stop(START_PATIENCE_MS);
         // The next simulator makes its own link.
         fs::remove(dir / "COM1");
     }
@@ -82,7 +71,7 @@ protected:
     }
 
     fs::path dir;
-    pid_t sim = -1;
+    test::ServiceProcess sim;
     std::string out, err;
 };
 

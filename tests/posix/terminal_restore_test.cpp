@@ -4,13 +4,14 @@
 // stops cleanly on SIGINT, SIGTERM and SIGHUP, takes the signal keys,
 // waits for a big enough terminal before drawing, and draws in the
 // character set of its locale.
+#include "support/service_process.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -144,11 +145,7 @@ protected:
     // Ends the program if still running and removes its terminal and
     // directory; the fixture can start another run.
     void finish() {
-        if (simulator_ > 0) {
-            ::kill(simulator_, SIGKILL);
-            ::waitpid(simulator_, nullptr, 0);
-            simulator_ = -1;
-        }
+        if (simulator_.pid > 0) simulator_.stop(PATIENCE_MS);
         if (job_ > 0 && !exited_) ::kill(job_, SIGKILL);
         if (child_ > 0 && !exited_) {
             ::kill(child_, SIGKILL);
@@ -243,43 +240,29 @@ protected:
     }
 
     // The controller simulator behind COM1 of the program's directory, its
-    // output in sim.log there; call from start()'s prepare.
+    // output in out there; call from start()'s prepare.
     void startSimulator(const fs::path& dir, const std::vector<std::string>& options) {
         fs::remove(dir / "COM1");
-        std::vector<std::string> args{FERNWARTUNG_SIM_BIN, "--dir", dir.string()};
+        std::vector<std::string> args{"--dir", dir.string()};
         args.insert(args.end(), options.begin(), options.end());
-        simulator_ = ::fork();
-        ASSERT_GE(simulator_, 0);
-        if (simulator_ == 0) {
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            const int log = ::open((dir / "sim.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int none = ::open("/dev/null", O_RDONLY);
-            ::dup2(none, 0);
-            ::dup2(log, 1);
-            ::dup2(log, 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        const uint64_t deadline = nowMs() + PATIENCE_MS;
-        while (!fs::is_symlink(dir / "COM1") && nowMs() < deadline) ::usleep(20000);
-        ASSERT_TRUE(fs::is_symlink(dir / "COM1")) << "the simulator made no COM1";
+        simulator_.start(FERNWARTUNG_SIM_BIN, dir, args);
+        ASSERT_TRUE(test::awaitTrue([&] { return fs::is_symlink(dir / "COM1"); }, PATIENCE_MS))
+            << "the simulator made no COM1";
     }
 
+    // Reads the program's output meanwhile, so it never blocks on a full
+    // terminal.
     bool awaitSimulatorSays(const std::string& text) {
-        uint64_t deadline = nowMs() + PATIENCE_MS;
-        while (nowMs() < deadline) {
-            std::ifstream in(dir_ / "sim.log");
-            const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (log.find(text) != std::string::npos) return true;
+        const uint64_t deadline = nowMs() + PATIENCE_MS;
+        while (test::fileText(dir_ / "out").find(text) == std::string::npos) {
+            if (nowMs() >= deadline) return false;
             readSome(50);
         }
-        return false;
+        return true;
     }
 
     int master_ = -1, slave_ = -1;
-    pid_t simulator_ = -1;
+    test::ServiceProcess simulator_;
     pid_t child_ = -1;
     pid_t job_ = -1;
     std::vector<std::pair<std::string, std::string>> environment_;  // set in the program's environment

@@ -1,6 +1,8 @@
-// fernwartung-log run as a process of its own in a folder, its standard
-// output and error going to files there (out, err), as a service manager
-// would run it; stopped with SIGTERM as a service manager stops it.
+// One of our programs (fernwartung-log following a log, the controller
+// simulator) run as a process of its own in a folder as a service manager
+// would run it: standard input from /dev/null, standard output and error
+// going to files there (out, err); stopped with SIGTERM as a service
+// manager stops it.
 #pragma once
 
 #include <fcntl.h>
@@ -49,7 +51,7 @@ inline bool awaitTrue(const std::function<bool()>& done, int patienceMs) {
     return true;
 }
 
-struct LogProcess {
+struct ServiceProcess {
     pid_t pid = -1;
 
     // Starts binary with args in folder; out and err appended to. With
@@ -64,7 +66,9 @@ struct LogProcess {
         pid = ::fork();
         if (pid == 0) {
             if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            const int inFd = ::open("/dev/null", O_RDONLY);
             const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            ::dup2(inFd, 0);
             ::dup2(outFd, 1);
             ::dup2(errFd, 2);
             if (journal) ::setenv("JOURNAL_STREAM", stream.c_str(), 1);
@@ -97,7 +101,7 @@ struct LogProcess {
         return await(patienceMs);
     }
 
-    ~LogProcess() {
+    ~ServiceProcess() {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
